@@ -1,0 +1,21 @@
+#pragma once
+
+#include "util/datetime.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Pins "now" for the life of the object (the zone is the process's TZ, pinned by CTest).
+class PinnedClock {
+public:
+    explicit PinnedClock(const QDateTime &at);
+    ~PinnedClock();
+    void set(const QDateTime &at) { m_clock.set(at); }
+
+private:
+    FixedClock m_clock;
+};
+
+QString testDataPath(const QString &relative);
+QByteArray readFileBytes(const QString &path);
+void writeFileBytes(const QString &path, const QByteArray &bytes);
