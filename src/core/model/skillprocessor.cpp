@@ -16,16 +16,23 @@ int strToIntDef(const QString &text, int fallback)
     return ok ? v : fallback;
 }
 
-// One open element of the walk. Kept after it closes: a sibling of the same name reuses its path.
-struct Level {
+// A distinct path of the document. Elements repeat the same few paths thousands of times, so
+// each is built and classified once and then shared by every node under it.
+struct PathNode {
     QString name;
     QString path;
     quint8 flags = 0;
+    std::vector<size_t> children;
 };
 
 class Flattener {
 public:
-    explicit Flattener(TSkillprocessor &processor) : m_processor(processor) { m_levels.resize(1); }
+    explicit Flattener(TSkillprocessor &processor) : m_processor(processor)
+    {
+        m_paths.emplace_back();
+        m_open.reserve(16);
+        m_open.push_back(0);
+    }
 
     void take(const TXmlToken &t)
     {
@@ -46,8 +53,8 @@ public:
             break;
         case Kind::EndTag:
             m_lastName = t.name;
-            if (m_depth > 0)
-                --m_depth;
+            if (m_open.size() > 1)
+                m_open.pop_back();
             break;
         case Kind::Text:
         case Kind::CData:
@@ -62,29 +69,35 @@ public:
 private:
     void descend(const QString &name)
     {
-        const size_t child = m_depth + 1;
-        if (child >= m_levels.size() || m_levels[child].name != name) {
-            m_levels.resize(child);
-            QString path = m_levels[m_depth].path + name + u'\\';
-            const quint8 flags = TSkillprocessor::FlagsOfPath(path);
-            m_levels.push_back({name, std::move(path), flags});
+        const size_t parent = m_open.back();
+        for (size_t child : m_paths[parent].children) {
+            if (m_paths[child].name == name) {
+                m_open.push_back(child);
+                return;
+            }
         }
-        m_depth = child;
+        PathNode node;
+        node.name = name;
+        node.path = m_paths[parent].path + name + u'\\';
+        node.flags = TSkillprocessor::FlagsOfPath(node.path);
+        m_paths.push_back(std::move(node));
+        m_paths[parent].children.push_back(m_paths.size() - 1);
+        m_open.push_back(m_paths.size() - 1);
     }
 
     void pass(const QString &value, QStringList attributes)
     {
-        const Level &level = m_levels[m_depth];
+        const PathNode &at = m_paths[m_open.back()];
         m_node.value = value;
-        m_node.path = level.path;
+        m_node.path = at.path;
         m_node.name = m_lastName;
         m_node.attributes = std::move(attributes);
-        m_processor.Extract(m_node, level.flags);
+        m_processor.Extract(m_node, at.flags);
     }
 
     TSkillprocessor &m_processor;
-    std::vector<Level> m_levels;
-    size_t m_depth = 0;
+    std::vector<PathNode> m_paths;   // [0] is the empty path above the root
+    std::vector<size_t> m_open;      // path of each open element, outermost first
     QString m_lastName;   // end tags count as seen too
     TElementNode m_node;
 };

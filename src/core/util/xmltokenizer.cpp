@@ -6,6 +6,9 @@
 #endif
 #include <expat.h>
 
+#include <QHash>
+
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -18,6 +21,8 @@ namespace {
 constexpr float kMaxAmplification = 100.0f;
 // Below this many expanded bytes no amplification check is made (expat's default is 8 MiB).
 constexpr unsigned long long kAmplificationThreshold = 1024 * 1024;
+// Bounds the name cache for documents that use ever new names.
+constexpr qsizetype kMaxInternedNames = 4096;
 
 // Windows-1252 bytes 0x80-0x9F; the five unassigned ones map to the C1 controls, as Windows does.
 constexpr int kCp1252High[32] = {
@@ -66,17 +71,20 @@ private:
         s->flushPending();
         TXmlToken &t = s->m_pending;
         t.kind = TXmlToken::Kind::StartTag;
-        t.name = QString::fromUtf8(name);
+        t.name = s->internedName(name);
+        s->m_open.append(t.name);
         t.attributes.clear();
         for (; atts && atts[0]; atts += 2)
             t.attributes.append({QString::fromUtf8(atts[0]), QString::fromUtf8(atts[1])});
         s->m_hasPending = true;
     }
 
-    static void XMLCALL onEnd(void *data, const XML_Char *name)
+    static void XMLCALL onEnd(void *data, const XML_Char *)
     {
         Session *s = self(data);
         s->flushText();
+        // expat reports only end tags that match the innermost open element.
+        QString name = s->m_open.takeLast();
         // Only the pending element itself can end with nothing read since its start tag.
         if (s->m_hasPending && XML_GetCurrentByteCount(s->m_parser) == 0) {
             s->m_pending.kind = TXmlToken::Kind::EmptyTag;
@@ -85,13 +93,20 @@ private:
             return;
         }
         s->flushPending();
-        s->emitSimple(TXmlToken::Kind::EndTag, QString::fromUtf8(name), QString());
+        s->emitSimple(TXmlToken::Kind::EndTag, std::move(name), QString());
     }
 
     static void XMLCALL onText(void *data, const XML_Char *text, int len)
     {
         Session *s = self(data);
         s->flushPending();
+        // Leading white space would be trimmed anyway: not copying it spares the indentation.
+        if (s->m_normalise && !s->m_inCData && s->m_text.isEmpty()) {
+            while (len > 0 && static_cast<unsigned char>(*text) <= ' ') {
+                ++text;
+                --len;
+            }
+        }
         s->m_text.append(text, len);
     }
 
@@ -116,7 +131,20 @@ private:
         Session *s = self(data);
         s->m_inCData = false;
         s->emitSimple(TXmlToken::Kind::CData, QString(), QString::fromUtf8(s->m_text));
-        s->m_text.clear();
+        s->m_text.resize(0);
+    }
+
+    // Tag names repeat throughout a document; each distinct one is decoded once.
+    QString internedName(const char *name)
+    {
+        const QByteArray key = QByteArray::fromRawData(name, static_cast<qsizetype>(std::strlen(name)));
+        const auto it = m_names.constFind(key);
+        if (it != m_names.cend())
+            return *it;
+        QString decoded = QString::fromUtf8(key);
+        if (m_names.size() < kMaxInternedNames)
+            m_names.insert(QByteArray(name), decoded);
+        return decoded;
     }
 
     void flushPending()
@@ -143,7 +171,7 @@ private:
         }
         if (!v.isEmpty())
             emitSimple(TXmlToken::Kind::Text, QString(), QString::fromUtf8(v));
-        m_text.clear();
+        m_text.resize(0);   // keeps the capacity
     }
 
     void emitSimple(TXmlToken::Kind kind, QString name, QString value)
@@ -162,6 +190,8 @@ private:
     TXmlToken m_token;
     QByteArray m_text;
     bool m_inCData = false;
+    QHash<QByteArray, QString> m_names;
+    QList<QString> m_open;   // names of the open elements, innermost last
 };
 
 struct ParserFree {
