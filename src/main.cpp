@@ -1,1 +1,145 @@
-int main() { return 0; }
+#include "appfolder.h"
+#include "commands.h"
+#include "controller.h"
+#include "guifrontend.h"
+#include "guiprompter.h"
+#include "headlessfrontend.h"
+#include "headlessprompter.h"
+#include "singleinstance.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
+#include <cstdio>
+#include <memory>
+
+namespace {
+struct Launch {
+    bool headless = false;
+    bool command = false;
+    bool infoOnly = false; // --help / --version
+};
+
+// Decides the kind of application object before one exists: widgets need a display.
+Launch prescan(int argc, char **argv)
+{
+    Launch l;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--appdir" || a == "--run-for") {
+            ++i;
+        } else if (a == "--headless") {
+            l.headless = true;
+        } else if (a == "--help" || a == "-h" || a == "--version" || a == "-v") {
+            l.infoOnly = true;
+        } else if (!a.startsWith('-')) {
+            l.command = true;
+        }
+    }
+    return l;
+}
+
+bool haveDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+void printUsage(QCommandLineParser &parser, FILE *to)
+{
+    QString text = parser.helpText();
+    text += QStringLiteral("\nCommands:\n");
+    for (const QString &line : Commands::usageLines())
+        text += QStringLiteral("  ") + line + QLatin1Char('\n');
+    std::fputs(text.toLocal8Bit().constData(), to);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Launch launch = prescan(argc, argv);
+    if (!launch.headless && !launch.command && !launch.infoOnly && !haveDisplay()) {
+        std::fprintf(stderr, "skillwright: no display found, running headless\n");
+        launch.headless = true;
+    }
+    const bool gui = !launch.headless && !launch.command && !launch.infoOnly;
+    std::unique_ptr<QCoreApplication> app(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+    QCoreApplication::setApplicationName(QStringLiteral("Skillwright"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Northgale"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(Controller::kFileVersion));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Skillwright, a training companion for EVE Online characters."));
+    const QCommandLineOption appDirOption(QStringLiteral("appdir"), QStringLiteral("Use DIR as the application folder."),
+                                          QStringLiteral("DIR"));
+    const QCommandLineOption headlessOption(QStringLiteral("headless"),
+                                            QStringLiteral("Run without windows until SIGINT or SIGTERM."));
+    const QCommandLineOption runForOption(QStringLiteral("run-for"),
+                                          QStringLiteral("Shut down in order after SECONDS (0: right after start-up)."),
+                                          QStringLiteral("SECONDS"));
+    parser.addOptions({appDirOption, headlessOption, runForOption});
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("A command to run, then exit (see below)."),
+                                 QStringLiteral("[COMMAND [ARGS...]]"));
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "skillwright: %s\n\n", qPrintable(parser.errorText()));
+        printUsage(parser, stderr);
+        return Commands::kUsage;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        printUsage(parser, stdout);
+        return Commands::kOk;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("Skillwright %s\n", Controller::kFileVersion);
+        return Commands::kOk;
+    }
+    int runFor = -1;
+    if (parser.isSet(runForOption)) {
+        bool ok = false;
+        runFor = parser.value(runForOption).toInt(&ok);
+        if (!ok || runFor < 0) {
+            std::fprintf(stderr, "skillwright: --run-for needs a number of seconds\n\n");
+            printUsage(parser, stderr);
+            return Commands::kUsage;
+        }
+    }
+    const QStringList commandArgs = parser.positionalArguments();
+    if (!commandArgs.isEmpty() && !Commands::isValid(commandArgs)) {
+        std::fprintf(stderr, "skillwright: unknown command or wrong arguments: %s\n\n",
+                     qPrintable(commandArgs.join(QLatin1Char(' '))));
+        printUsage(parser, stderr);
+        return Commands::kUsage;
+    }
+
+    HeadlessPrompter headlessPrompter;
+    GuiPrompter guiPrompter;
+    Prompter &prompter = gui ? static_cast<Prompter &>(guiPrompter) : headlessPrompter;
+    Controller controller(prompter);
+    headlessPrompter.setLogSink([&controller](const QString &line) { controller.appLog().Add(line); });
+
+    // Settings file first: the single-instance and start-up keys are read before any window.
+    QString folderError;
+    controller.SetApplicationFolder(ResolveApplicationFolder(parser.value(appDirOption), &folderError));
+    controller.cfg().LoadEarly();
+
+    SingleInstance instance(controller.cfg().SettingsFile);
+    if (controller.cfg().runOnlyOnce && !instance.acquire()) {
+        if (!gui) {
+            std::fprintf(stderr,
+                         "skillwright: another instance is already running on %s; it was asked to show its window\n",
+                         qPrintable(controller.cfg().AppDir));
+            return Commands::kFailure;
+        }
+        return Commands::kOk; // the first instance comes to the front instead
+    }
+    if (!folderError.isEmpty())
+        prompter.error(folderError);
+
+    if (!commandArgs.isEmpty())
+        return HeadlessFrontEnd(controller).runCommand(commandArgs);
+    if (!gui)
+        return HeadlessFrontEnd(controller).runService(runFor);
+    return GuiFrontEnd(controller, guiPrompter, &instance).run(runFor);
+}

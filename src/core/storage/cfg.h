@@ -40,6 +40,14 @@ public:
     QString SettingsFile;
     TStoredFolders Stored;
 
+    // Rebuilt at every start: this run's logs and the help file.
+    QString ConnectionLogFile;
+    QString AppLogFile;
+    QString ActionLogFile;
+    QString ServerLogFile;
+    QString HelpFile;
+    static constexpr double VersionCheckInterval = 1.0 / 24.0; // one hour, in days
+
     bool runOnlyOnce = true;
     bool startMinimized = false;
     bool hideSplashScreen = false;

@@ -1,0 +1,83 @@
+#include "commands.h"
+
+#include "controller.h"
+#include "model/skilltexts.h"
+
+#include <QDir>
+#include <QTextStream>
+#include <functional>
+
+namespace {
+struct Command {
+    QString noun;
+    QString verb;
+    QStringList args; // argument names for the usage line
+    QString help;
+    std::function<int(Controller &, const QStringList &, QTextStream &, QTextStream &)> handler;
+};
+
+const QList<Command> &commands()
+{
+    static const QList<Command> kCommands{
+        {QStringLiteral("skills"), QStringLiteral("export"), {QStringLiteral("FILE")},
+         QStringLiteral("write the skill database as XML"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
+             const QString path = QDir::current().absoluteFilePath(a.at(0));
+             const QString error = c.ExportBaseSkills(path);
+             if (!error.isEmpty()) {
+                 err << error << Qt::endl;
+                 return Commands::kFailure;
+             }
+             out << path << Qt::endl;
+             return Commands::kOk;
+         }},
+        {QStringLiteral("skills"), QStringLiteral("table"), {}, QStringLiteral("print the skillpoint table"),
+         [](Controller &, const QStringList &, QTextStream &out, QTextStream &) {
+             out << SkillpointTableText() << Qt::endl;
+             return Commands::kOk;
+         }},
+        {QStringLiteral("skills"), QStringLiteral("history"), {},
+         QStringLiteral("print the skill database's version history"),
+         [](Controller &c, const QStringList &, QTextStream &out, QTextStream &) {
+             out << SkillsHistoryText(c.skills()) << Qt::endl;
+             return Commands::kOk;
+         }},
+    };
+    return kCommands;
+}
+
+const Command *find(const QStringList &args)
+{
+    if (args.size() < 2)
+        return nullptr;
+    for (const Command &c : commands())
+        if (c.noun == args.at(0) && c.verb == args.at(1) && args.size() == c.args.size() + 2)
+            return &c;
+    return nullptr;
+}
+} // namespace
+
+QStringList Commands::usageLines()
+{
+    QStringList out;
+    for (const Command &c : commands()) {
+        QString line = c.noun + QLatin1Char(' ') + c.verb;
+        for (const QString &a : c.args)
+            line += QLatin1Char(' ') + a;
+        out << line.leftJustified(28) + c.help;
+    }
+    return out;
+}
+
+bool Commands::isValid(const QStringList &args)
+{
+    return find(args) != nullptr;
+}
+
+int Commands::run(Controller &controller, const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const Command *c = find(args);
+    if (!c)
+        return kUsage;
+    return c->handler(controller, args.mid(2), out, err);
+}

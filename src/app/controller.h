@@ -1,0 +1,93 @@
+#pragma once
+
+#include "model/baseskillset.h"
+#include "runstate.h"
+#include "storage/cfg.h"
+#include "storage/logger.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class Prompter;
+
+// Owns every long-lived object of the program and runs start-up, the timers and shutdown.
+// Front ends (windows or headless) show what it holds and call its commands.
+class Controller final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *kFileVersion = SKW_VERSION;
+
+    explicit Controller(Prompter &prompter, QObject *parent = nullptr);
+    ~Controller() override;
+
+    // Program entry, before any window: the application folder and the settings file in it.
+    void SetApplicationFolder(const QString &appDir);
+
+    void FormCreate();
+    void Initialize();
+    void ShutDown();
+    void FormDestroy();
+
+    // Close path: whether a close request may really close (else the front end minimises).
+    bool FormCloseQuery();
+    void acExitExecute();
+    // The session is ending (log-off or system shutdown): close for real and save.
+    void QueryEndSession();
+
+    void acSaveExecute();
+    void SetSourceFolder(const QString &settingsFile);
+
+    // "export BaseSkills as XML"; returns an error text, empty on success.
+    QString ExportBaseSkills(const QString &path);
+
+    // Sibling programs of the "Northgale" menu: names to offer and launching one.
+    QStringList SiblingMenuEntries() const;
+    void LaunchSibling(const QString &name);
+
+    // Help: opens the help file (at a context when > 0); false when there is none to open.
+    bool ShowHelp(int context = 0);
+
+    TCFG &cfg() { return m_cfg; }
+    const TCFG &cfg() const { return m_cfg; }
+    TBaseSkillSet &skills() { return m_skills; }
+    const TBaseSkillSet &skills() const { return m_skills; }
+    TLogger &logger() { return m_logger; }
+    TTextLog &appLog() { return m_appLog; }
+    TTextLog &connectionLog() { return m_connectionLog; }
+    TTextLog &actionLog() { return m_actionLog; }
+    TRunState &state() { return m_state; }
+    Prompter &prompter() { return m_prompter; }
+
+    // Guards one step: an escaping error is recorded with code -999 at `location`.
+    bool Guarded(const QString &source, const QString &location, const std::function<void()> &step);
+
+Q_SIGNALS:
+    void skillTreeCleared();
+    void skillTreeRebuilt();
+    void statusMessage(const QString &text); // the last status-bar panel
+    void initializeStarted();                // layout style 1, splash closed
+    void busyChanged(bool busy);
+
+private:
+    void AppLog(const QString &text) { m_appLog.Add(text); }
+    void ConnectionLog(const QString &text) { m_connectionLog.Add(text); }
+    void WriteTimeZoneLine();
+    void IntegrateSiblings();
+    void LocateHelpFile();
+    void LoadSkillDatabase();
+    void ConfigureLogFiles();
+
+    Prompter &m_prompter;
+    TCFG m_cfg;
+    TLogger m_logger;
+    TTextLog m_appLog{TTextLog::Stamp::TimeOfDay};
+    TTextLog m_connectionLog;
+    TTextLog m_actionLog;
+    TBaseSkillSet m_skills;
+    TRunState m_state;
+    QString m_helpViewer;
+};
+
+// The GMT offset line of the application log, e.g. "GMT-3.5", "GMT+0", "GMT+5.8".
+QString TimeZoneText(int gmtOffsetSeconds);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// How the controller talks to the person: dialogs in the GUI, stderr and the log headless.
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    virtual void error(const QString &text) = 0;
+    virtual void warning(const QString &text) = 0;
+    virtual void info(const QString &text) = 0;
+    // Headless front ends answer with defaultAnswer.
+    virtual bool question(const QString &text, bool defaultAnswer) = 0;
+    // Opens a file or address with the desktop's default program; false when that is not possible.
+    virtual bool openUrl(const QUrl &url) = 0;
+};

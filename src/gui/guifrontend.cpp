@@ -1,0 +1,66 @@
+#include "guifrontend.h"
+
+#include "controller.h"
+#include "guiprompter.h"
+#include "mainwindow.h"
+#include "singleinstance.h"
+#include "splashscreen.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSessionManager>
+#include <QTimer>
+
+GuiFrontEnd::GuiFrontEnd(Controller &controller, GuiPrompter &prompter, SingleInstance *instance, QObject *parent)
+    : QObject(parent), m_controller(controller), m_prompter(prompter), m_instance(instance)
+{
+}
+
+GuiFrontEnd::~GuiFrontEnd()
+{
+    delete m_window;
+}
+
+int GuiFrontEnd::run(int runForSeconds)
+{
+    const TCFG &cfg = m_controller.cfg();
+    QPointer<SplashScreen> splash;
+    if (!cfg.startMinimized && !cfg.hideSplashScreen) {
+        splash = new SplashScreen(SplashScreen::Mode::StartUp, -1);
+        splash->show();
+        splash->repaint();
+        QTimer::singleShot(2000, splash.data(), &QWidget::close);
+    }
+    m_window = new MainWindow(m_controller);
+    m_prompter.setParentWidget(m_window);
+    m_controller.FormCreate();
+    m_window->applyStoredGeometry();
+    connect(&m_controller, &Controller::initializeStarted, this, [splash] {
+        if (splash)
+            splash->close();
+    });
+    if (m_instance)
+        connect(m_instance, &SingleInstance::activationRequested, m_window, &MainWindow::bringToFront);
+    // A session that ends (log-off, system shutdown) closes for real and saves.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
+        if (!m_controller.state().shutDownDone)
+            m_controller.QueryEndSession();
+    });
+
+    m_controller.Initialize();
+    if (cfg.startMinimized)
+        m_window->showMinimized();
+    else
+        m_window->showAsStored();
+    // No account yet: the "New Account" wizard opens here (issue 5).
+    if (runForSeconds >= 0)
+        QTimer::singleShot(runForSeconds * 1000, m_window, [this] {
+            m_controller.acExitExecute();
+            m_window->close();
+        });
+    QApplication::setQuitOnLastWindowClosed(true);
+    const int rc = QApplication::exec();
+    m_controller.ShutDown();
+    m_controller.FormDestroy();
+    return rc;
+}

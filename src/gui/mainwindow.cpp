@@ -1,0 +1,186 @@
+#include "mainwindow.h"
+
+#include "controller.h"
+#include "model/skilltexts.h"
+#include "prompter.h"
+#include "skilltreepanel.h"
+#include "splashscreen.h"
+#include "textwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QUrl>
+
+MainWindow::MainWindow(Controller &controller, QWidget *parent)
+    : QMainWindow(parent), m_controller(controller), m_skillTree(new SkillTreePanel(controller.skills(), this))
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Skillwright"));
+    setCentralWidget(m_skillTree);
+    buildMenus();
+    buildStatusBar();
+    connect(&m_controller, &Controller::skillTreeCleared, m_skillTree, &SkillTreePanel::clear);
+    connect(&m_controller, &Controller::skillTreeRebuilt, m_skillTree, &SkillTreePanel::rebuild);
+    connect(&m_controller, &Controller::statusMessage, this, [this](const QString &text) {
+        m_panels.last()->setText(text);
+        m_panels.last()->repaint();
+    });
+    connect(&m_controller, &Controller::busyChanged, this, [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+    connect(&m_controller, &Controller::initializeStarted, this, [this] {
+        if (m_debugMenu)
+            m_debugMenu->menuAction()->setVisible(m_controller.cfg().debugmode);
+    });
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction *save = file->addAction(QStringLiteral("Save"), this, [this] { m_controller.acSaveExecute(); });
+    save->setShortcut(QKeySequence::Save);
+    file->addSeparator();
+    file->addAction(QStringLiteral("export BaseSkills as XML"), this, &MainWindow::exportBaseSkills);
+    file->addSeparator();
+    QAction *exit = file->addAction(QStringLiteral("Close Application"), this, [this] {
+        m_controller.acExitExecute();
+        close();
+    });
+    exit->setShortcut(QKeySequence::Quit);
+
+    QMenu *skills = menuBar()->addMenu(QStringLiteral("&Skills"));
+    skills->addAction(QStringLiteral("Skillpoint Table"), this, &MainWindow::showSkillpointTable);
+    skills->addAction(QStringLiteral("Skills History"), this, &MainWindow::showSkillsHistory);
+
+    m_debugMenu = menuBar()->addMenu(QStringLiteral("&Debug"));
+    m_debugMenu->addAction(QStringLiteral("set source folder"), this, &MainWindow::setSourceFolder);
+    m_debugMenu->menuAction()->setVisible(false);
+
+    m_siblingMenu = menuBar()->addMenu(QStringLiteral("Northgale"));
+    rebuildSiblingMenu();
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction *contents = help->addAction(QStringLiteral("Help"), this, [this] {
+        if (!m_controller.ShowHelp())
+            m_controller.prompter().info(QStringLiteral("no help viewer for %1 is available").arg(m_controller.cfg().HelpFile));
+    });
+    contents->setShortcut(QKeySequence::HelpContents);
+    help->addAction(QStringLiteral("About.."), this, &MainWindow::showAbout);
+}
+
+void MainWindow::rebuildSiblingMenu()
+{
+    m_siblingMenu->clear();
+    const QStringList names = m_controller.SiblingMenuEntries();
+    for (const QString &name : names)
+        m_siblingMenu->addAction(name, this, [this, name] { m_controller.LaunchSibling(name); });
+}
+
+void MainWindow::buildStatusBar()
+{
+    for (int i = 0; i < kStatusPanels; ++i) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QStringLiteral("statusPanel%1").arg(i));
+        label->setMinimumWidth(i + 1 < kStatusPanels ? 70 : 200);
+        if (i + 1 < kStatusPanels)
+            statusBar()->addWidget(label);
+        else
+            statusBar()->addWidget(label, 1);
+        m_panels << label;
+    }
+}
+
+void MainWindow::applyStoredGeometry()
+{
+    const TIniFile ini = m_controller.cfg().settings();
+    const QString layout = QStringLiteral("layout");
+    const int width = ini.ReadInteger(layout, QStringLiteral("width"), -1);
+    if (width < 0) {
+        // No usable stored width: the default size, centred.
+        resize(800, ini.ReadInteger(layout, QStringLiteral("height"), 600));
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    } else {
+        setGeometry(ini.ReadInteger(layout, QStringLiteral("left"), 0), ini.ReadInteger(layout, QStringLiteral("top"), 0),
+                    width, ini.ReadInteger(layout, QStringLiteral("height"), 600));
+    }
+}
+
+void MainWindow::showAsStored()
+{
+    show();
+    QString state = m_controller.cfg().settings().ReadString(QStringLiteral("layout"), QStringLiteral("windowstate"));
+    if (state.isEmpty())
+        state = QStringLiteral("maximized");
+    if (state == QStringLiteral("maximized"))
+        showMaximized();
+    else
+        showNormal();
+}
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized() || isHidden())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::showSkillpointTable()
+{
+    (new TextWindow(QStringLiteral("skillpoint table"), SkillpointTableText(), this))->show();
+}
+
+void MainWindow::showSkillsHistory()
+{
+    (new TextWindow(QStringLiteral("Skill version history"), SkillsHistoryText(m_controller.skills()), this))->show();
+}
+
+void MainWindow::exportBaseSkills()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("export base skills"), QString(),
+                                                      QStringLiteral("XML files (*.xml);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    const QString error = m_controller.ExportBaseSkills(path);
+    if (!error.isEmpty()) {
+        m_controller.prompter().error(error);
+        return;
+    }
+    m_controller.prompter().openUrl(QUrl::fromLocalFile(path));
+}
+
+void MainWindow::showAbout()
+{
+    auto *about = new SplashScreen(SplashScreen::Mode::About, m_controller.skills().version, this);
+    about->setWindowModality(Qt::ApplicationModal);
+    about->show();
+}
+
+void MainWindow::setSourceFolder()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("set source folder"),
+                                                      m_controller.cfg().AppDir + QStringLiteral("settings.dat"),
+                                                      QStringLiteral("settings (*.dat)"));
+    if (!path.isEmpty())
+        m_controller.SetSourceFolder(path);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_controller.FormCloseQuery()) {
+        event->ignore();
+        showMinimized();
+        return;
+    }
+    m_controller.ShutDown();
+    event->accept();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+class TBaseSkillSet;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QTextBrowser;
+
+// Categories, then their skills; the selected skill's details beside the tree.
+class SkillTreePanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SkillTreePanel(const TBaseSkillSet &skills, QWidget *parent = nullptr);
+
+    void clear();
+    void rebuild();
+    QTreeWidget *tree() const { return m_tree; }
+
+private:
+    void showDetails(QTreeWidgetItem *item);
+
+    const TBaseSkillSet &m_skills;
+    QTreeWidget *m_tree;
+    QTextBrowser *m_details;
+};

@@ -1,0 +1,134 @@
+#include "controller.h"
+#include "prompter.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class RecordingPrompter final : public Prompter {
+public:
+    void error(const QString &text) override { messages << QStringLiteral("error: ") + text; }
+    void warning(const QString &text) override { messages << QStringLiteral("warning: ") + text; }
+    void info(const QString &text) override { messages << QStringLiteral("info: ") + text; }
+    bool question(const QString &, bool defaultAnswer) override { return defaultAnswer; }
+    bool openUrl(const QUrl &) override { return false; }
+    QStringList messages;
+};
+
+const QByteArray kTwoSkills = R"(<?xml version="1.0" encoding="ISO-8859-1"?>
+<skillTree>
+  <version><version>7</version><comment>first</comment></version>
+  <skillCategory>
+    <skillCategoryName>Gunnery</skillCategoryName>
+    <skill><skillName>Gunnery</skillName><typeID>3300</typeID><rank>1</rank>
+      <primaryAttribute>perception</primaryAttribute><secondaryAttribute>willpower</secondaryAttribute></skill>
+    <skill><skillName>Sharpshooter</skillName><typeID>3311</typeID><rank>2</rank>
+      <requiredSkills><requiredSkill1>Gunnery</requiredSkill1><requiredSkill1Level>2</requiredSkill1Level></requiredSkills>
+    </skill>
+  </skillCategory>
+</skillTree>
+)";
+
+struct StartUp {
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    Controller controller{prompter};
+
+    explicit StartUp(const QByteArray *skillsXml)
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("data"));
+        if (skillsXml)
+            writeFileBytes(dir.filePath(QStringLiteral("data/skills.xml")), *skillsXml);
+        controller.SetApplicationFolder(dir.path());
+        controller.FormCreate();
+        controller.Initialize();
+    }
+    QStringList errors() const { return prompter.messages.filter(QStringLiteral("error: ")); }
+};
+} // namespace
+
+TEST(ControllerStartUp, skillDatabaseFiles_giveTheCriticalMessagesInOrder)
+{
+    const QByteArray empty;
+    const QByteArray notXml("this is not xml at all");
+    const QByteArray truncated = kTwoSkills.left(kTwoSkills.indexOf("</skill>") + 8); // breaks off after one skill
+    struct Case {
+        const char *name;
+        const QByteArray *file;
+        QStringList errors;
+        qsizetype skills;
+    } cases[] = {
+        {"missing", nullptr,
+         {QStringLiteral("error: critical: skills.xml not found!"),
+          QStringLiteral("error: critical: error loading skill data")},
+         0},
+        {"empty", &empty, {QStringLiteral("error: critical: error loading skill data")}, 0},
+        {"not xml", &notXml, {QStringLiteral("error: critical: error loading skill data")}, 0},
+        {"truncated", &truncated, {}, 1}, // what was read before the break stays
+        {"valid", &kTwoSkills, {}, 2},
+    };
+    for (const auto &c : cases) {
+        StartUp s(c.file);
+        EXPECT_EQ(s.errors(), c.errors) << c.name;
+        EXPECT_EQ(s.controller.skills().count(), c.skills) << c.name;
+        EXPECT_TRUE(s.controller.appLog().lines().first().endsWith(QStringLiteral("skillwright initialization completed")))
+            << c.name;
+    }
+}
+
+TEST(ControllerStartUp, applicationLog_recordsTheSequenceOnDisk)
+{
+    StartUp s(&kTwoSkills);
+    s.controller.ShutDown();
+    const QStringList files = QDir(s.dir.filePath(QStringLiteral("logs"))).entryList({QStringLiteral("app*.log")});
+    ASSERT_EQ(files.size(), 1);
+    const QString text = QString::fromUtf8(readFileBytes(s.dir.filePath(QStringLiteral("logs/")) + files.first()));
+    const QStringList expectedInOrder{
+        QStringLiteral("closing skillwright"),
+        QStringLiteral("skillwright initialization completed"),
+        QStringLiteral("initial skills load, database has version 7, 2 skills total"),
+        QStringLiteral("unable to locate helpfile: "),
+        QStringLiteral("Windows Timezone information: GMT"),
+        QStringLiteral("starting Skillwright v0.0.16.9"),
+    };
+    qsizetype at = 0;
+    for (const QString &line : expectedInOrder) { // newest first
+        const qsizetype found = text.indexOf(line, at);
+        EXPECT_GE(found, at) << line.toStdString();
+        at = found < 0 ? at : found;
+    }
+    for (const char *folder : {"XML", "portraits", "logs", "export", "notes", "signatures"})
+        EXPECT_TRUE(QDir(s.dir.filePath(QString::fromLatin1(folder))).exists()) << folder;
+}
+
+TEST(ControllerStartUp, shutDown_runsOnce)
+{
+    StartUp s(&kTwoSkills);
+    s.controller.ShutDown();
+    s.controller.ShutDown();
+    EXPECT_EQ(s.controller.appLog().lines().filter(QStringLiteral("closing skillwright")).size(), 1);
+    EXPECT_TRUE(s.controller.state().shutDownDone);
+}
+
+TEST(ControllerClose, minimizeOnClose_onlyMinimisesUntilQuitIsRequested)
+{
+    StartUp s(&kTwoSkills);
+    EXPECT_TRUE(s.controller.FormCloseQuery());
+    s.controller.cfg().settings().WriteBool(QStringLiteral("application"), QStringLiteral("minimizeOnClose"), true);
+    EXPECT_FALSE(s.controller.FormCloseQuery());
+    s.controller.acExitExecute();
+    EXPECT_TRUE(s.controller.FormCloseQuery());
+}
+
+TEST(TimeZoneText, offsetsInHoursWithOneOptionalDecimal)
+{
+    const struct {
+        int seconds;
+        const char *text;
+    } cases[] = {{-3 * 3600 - 1800, "GMT-3.5"}, {0, "GMT+0"}, {5 * 3600 + 2700, "GMT+5.8"},
+                 {3600, "GMT+1"},             {-8 * 3600, "GMT-8"}, {-1800, "GMT-0.5"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TimeZoneText(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+}

@@ -1,0 +1,190 @@
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QProcessEnvironment environment(const QString &tz = QString())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!tz.isEmpty())
+        env.insert(QStringLiteral("TZ"), tz);
+    return env;
+}
+
+Result run(const QStringList &args, const QProcessEnvironment &env = environment(),
+        const QString &binary = QStringLiteral(SKW_BINARY))
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(binary, args);
+    Result r;
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "timed out: " << args.join(QLatin1Char(' ')).toStdString();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString appLogText(const QString &appDir)
+{
+    const QDir logs(appDir + QStringLiteral("/logs"));
+    const QStringList files = logs.entryList({QStringLiteral("app*.log")}, QDir::Files, QDir::Name);
+    return files.isEmpty() ? QString() : QString::fromUtf8(readFileBytes(logs.filePath(files.last())));
+}
+} // namespace
+
+TEST(CommandLine, usageAndVersion)
+{
+    Result version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("Skillwright 0.0.16.9\n"));
+
+    Result help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char *expected : {"--appdir", "--headless", "--run-for", "skills export FILE", "skills table",
+                                 "skills history"})
+        EXPECT_TRUE(help.out.contains(QString::fromLatin1(expected))) << expected;
+
+    for (const QStringList &bad : {QStringList{QStringLiteral("frobnicate")},
+                                   QStringList{QStringLiteral("skills"), QStringLiteral("export")},
+                                   QStringList{QStringLiteral("--run-for"), QStringLiteral("soon")},
+                                   QStringList{QStringLiteral("--no-such-option")}}) {
+        Result r = run(bad);
+        EXPECT_EQ(r.exitCode, 2) << bad.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("skills table"))) << "usage goes to stderr";
+    }
+}
+
+TEST(CommandLine, freshApplicationFolder_startsCleanAndPrintsTables)
+{
+    QTemporaryDir dir;
+    Result table = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("skills"), QStringLiteral("table")});
+    EXPECT_EQ(table.exitCode, 0);
+    EXPECT_FALSE(table.err.contains(QStringLiteral("critical"))) << table.err.toStdString();
+    EXPECT_TRUE(table.out.startsWith(QStringLiteral("table of skillpoints per level, for ranks 1-12\n")));
+    EXPECT_TRUE(table.out.contains(QStringLiteral("rank 12:  3,000   16,971   96,000   543,058   3,072,000")))
+        << table.out.toStdString();
+
+    Result history = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("skills"), QStringLiteral("history")});
+    EXPECT_EQ(history.exitCode, 0);
+    EXPECT_TRUE(history.out.startsWith(QStringLiteral("current skill database version: ")));
+
+    const QString log = appLogText(dir.path());
+    for (const char *line : {"starting Skillwright v0.0.16.9", "Windows Timezone information: GMT+1",
+                             "skills total", "skillwright initialization completed", "closing skillwright"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
+}
+
+TEST(CommandLine, skillsExport_writesTheDatabase)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("base.xml"));
+    Result r = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("skills"), QStringLiteral("export"), file});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray xml = readFileBytes(file);
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n<baseSkillSet>\r\n"));
+    EXPECT_TRUE(xml.contains("<skillName>Gunnery</skillName>"));
+
+    Result denied = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("skills"), QStringLiteral("export"),
+                      dir.filePath(QStringLiteral("no/such/folder/base.xml"))});
+    EXPECT_EQ(denied.exitCode, 1);
+    EXPECT_TRUE(denied.err.contains(QStringLiteral("base.xml"))) << denied.err.toStdString();
+}
+
+TEST(CommandLine, timeZoneLine_followsTheLocalZone)
+{
+    const struct {
+        const char *tz;
+        const char *line;
+    } cases[] = {{"NST+3:30", "GMT-3.5"}, {"UTC0", "GMT+0"}, {"NPT-5:45", "GMT+5.8"}};
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("--headless"), QStringLiteral("--run-for"),
+             QStringLiteral("0")},
+            environment(QString::fromLatin1(c.tz)));
+        EXPECT_TRUE(appLogText(dir.path()).contains(QStringLiteral("Windows Timezone information: ") +
+                                                    QString::fromLatin1(c.line)))
+            << c.tz;
+    }
+}
+
+TEST(CommandLine, missingSkillFile_givesBothCriticalMessagesAndStillRuns)
+{
+    // A copy of the binary without shipped data beside it.
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("bin"));
+    const QString binary = dir.filePath(QStringLiteral("bin/skillwright"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SKW_BINARY), binary));
+    Result r = run({QStringLiteral("--appdir"), dir.filePath(QStringLiteral("app")), QStringLiteral("skills"),
+                 QStringLiteral("table")},
+                environment(), binary);
+    EXPECT_EQ(r.exitCode, 0);
+    const qsizetype notFound = r.err.indexOf(QStringLiteral("critical: skills.xml not found!"));
+    const qsizetype loadError = r.err.indexOf(QStringLiteral("critical: error loading skill data"));
+    EXPECT_GE(notFound, 0) << r.err.toStdString();
+    EXPECT_GT(loadError, notFound);
+}
+
+TEST(CommandLine, unusableApplicationFolder_isReportedNotFatal)
+{
+    QTemporaryDir dir;
+    writeFileBytes(dir.filePath(QStringLiteral("plainfile")), "x");
+    // A folder below a plain file can be neither created nor written, even by root.
+    Result r = run({QStringLiteral("--appdir"), dir.filePath(QStringLiteral("plainfile/app")), QStringLiteral("skills"),
+                    QStringLiteral("table")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("cannot be created"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("table of skillpoints"))) << "the program still runs";
+}
+
+TEST(SingleInstance, secondHeadlessStartIsRefusedUnlessAllowed)
+{
+    QTemporaryDir dir;
+    QProcess first;
+    first.setProcessEnvironment(environment());
+    first.start(QStringLiteral(SKW_BINARY), {QStringLiteral("--appdir"), dir.path(), QStringLiteral("--headless")});
+    ASSERT_TRUE(first.waitForStarted());
+    // Wait for start-up to complete before trying a second start.
+    for (int i = 0; i < 300 && !appLogText(dir.path()).contains(QStringLiteral("initialization completed")); ++i)
+        QThread::msleep(20);
+
+    Result second = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("--headless"), QStringLiteral("--run-for"),
+                      QStringLiteral("0")});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.err.contains(QStringLiteral("already running"))) << second.err.toStdString();
+
+    QTemporaryDir other; // another application folder is another instance
+    EXPECT_EQ(run({QStringLiteral("--appdir"), other.path(), QStringLiteral("--headless"), QStringLiteral("--run-for"),
+                   QStringLiteral("0")})
+                  .exitCode,
+              0);
+
+    writeFileBytes(dir.filePath(QStringLiteral("settings.dat")), "[application]\nrunOnlyOnce=0\n");
+    EXPECT_EQ(run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("skills"), QStringLiteral("table")}).exitCode,
+              0);
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+}

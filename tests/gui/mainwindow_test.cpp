@@ -1,0 +1,137 @@
+#include "controller.h"
+#include "mainwindow.h"
+#include "prompter.h"
+#include "skilltreepanel.h"
+#include "splashscreen.h"
+#include "textwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+class SilentPrompter final : public Prompter {
+public:
+    void error(const QString &text) override { messages << text; }
+    void warning(const QString &text) override { messages << text; }
+    void info(const QString &text) override { messages << text; }
+    bool question(const QString &, bool d) override { return d; }
+    bool openUrl(const QUrl &) override { return false; }
+    QStringList messages;
+};
+
+const char kSkills[] = R"(<?xml version="1.0" encoding="ISO-8859-1"?>
+<skillTree><version><version>12</version></version>
+<skillCategory><skillCategoryName>Gunnery</skillCategoryName>
+<skill><skillName>Gunnery</skillName><typeID>3300</typeID><rank>1</rank></skill>
+<skill><skillName>Motion Prediction</skillName><typeID>3310</typeID><rank>2</rank></skill>
+</skillCategory>
+<skillCategory><skillCategoryName>Navigation</skillCategoryName>
+<skill><skillName>Navigation</skillName><typeID>3449</typeID><rank>1</rank></skill>
+</skillCategory></skillTree>
+)";
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        QTemporaryDir dir;
+        SilentPrompter prompter;
+        Controller controller{prompter};
+        explicit Fixture(const QByteArray &settings = {})
+        {
+            QDir(dir.path()).mkpath(QStringLiteral("data"));
+            QFile f(dir.filePath(QStringLiteral("data/skills.xml")));
+            f.open(QIODevice::WriteOnly);
+            f.write(kSkills);
+            f.close();
+            if (!settings.isEmpty()) {
+                QFile s(dir.filePath(QStringLiteral("settings.dat")));
+                s.open(QIODevice::WriteOnly);
+                s.write(settings);
+            }
+            controller.SetApplicationFolder(dir.path());
+        }
+    };
+
+private Q_SLOTS:
+    void skillTree_showsCategoriesThenSkills()
+    {
+        Fixture f;
+        MainWindow w(f.controller);
+        f.controller.FormCreate();
+        f.controller.Initialize();
+        QTreeWidget *tree = w.skillTree()->tree();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Gunnery"));
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+        QCOMPARE(tree->topLevelItem(1)->child(0)->text(0), QStringLiteral("Navigation"));
+        QVERIFY(f.prompter.messages.filter(QStringLiteral("critical")).isEmpty());
+        for (int i = 0; i < MainWindow::kStatusPanels; ++i)
+            QVERIFY(w.statusPanel(i));
+    }
+
+    void menus_holdTheCommands()
+    {
+        Fixture f;
+        MainWindow w(f.controller);
+        QStringList texts;
+        for (QAction *menu : w.menuBar()->actions())
+            for (QAction *a : menu->menu()->actions())
+                texts << a->text();
+        for (const char *expected : {"Save", "export BaseSkills as XML", "Close Application", "Skillpoint Table",
+                                     "Skills History", "About..", "Hullwise", "Starchart", "set source folder"})
+            QVERIFY2(texts.contains(QString::fromLatin1(expected)), expected);
+    }
+
+    void geometry_followsTheLayoutSection()
+    {
+        {
+            Fixture f;
+            MainWindow w(f.controller);
+            w.applyStoredGeometry();
+            QCOMPARE(w.size(), QSize(800, 600));
+        }
+        {
+            Fixture f("[layout]\nleft=10\ntop=20\nwidth=640\nheight=480\n");
+            MainWindow w(f.controller);
+            w.applyStoredGeometry();
+            QCOMPARE(w.geometry(), QRect(10, 20, 640, 480));
+        }
+    }
+
+    void splash_labelsForStartAndAbout()
+    {
+        SplashScreen start(SplashScreen::Mode::StartUp, -1);
+        QCOMPARE(start.labelText(), QStringLiteral("v0.0.16.9 (beta)"));
+        QCOMPARE(start.height(), 220);
+        SplashScreen about(SplashScreen::Mode::About, 12);
+        QCOMPARE(about.labelText(), QStringLiteral("Skillwright v0.0.16.9 (beta) - skills.xml v12 "));
+        QCOMPARE(about.height(), 310);
+        QVERIFY(about.findChild<QWidget *>(QStringLiteral("closeButton")));
+        QCOMPARE(SplashScreen::credits().size(), 18);
+    }
+
+    void closeButton_minimisesWhenConfigured()
+    {
+        Fixture f("[application]\nminimizeOnClose=1\n");
+        MainWindow w(f.controller);
+        f.controller.FormCreate();
+        f.controller.Initialize();
+        w.show();
+        QVERIFY(!w.close());
+        QVERIFY(!f.controller.state().shutDownDone);
+        f.controller.acExitExecute();
+        QVERIFY(w.close());
+        QVERIFY(f.controller.state().shutDownDone);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"
