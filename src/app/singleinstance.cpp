@@ -5,17 +5,15 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 namespace {
 const QByteArray kActivate = "activate\n";
 
 QString runtimeDir()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir;
+    // Asked directly: QStandardPaths warns on every start where the variable is unset (services, cron).
+    const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return dir.isEmpty() || !QFileInfo(dir).isDir() ? QDir::tempPath() : dir;
 }
 } // namespace
 

@@ -162,6 +162,7 @@ void MainWindow::showAbout()
 {
     auto *about = new SplashScreen(SplashScreen::Mode::About, m_controller.skills().version, this);
     about->setWindowModality(Qt::ApplicationModal);
+    about->move(geometry().center() - about->rect().center());
     about->show();
 }
 
