@@ -4,6 +4,8 @@
 #include "prompter.h"
 #include "siblingapps.h"
 #include "util/errors.h"
+#include "util/usermessage.h"
+#include "util/versioninfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,7 +38,10 @@ QString TimeZoneText(int gmtOffsetSeconds)
 
 Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m_prompter(prompter) {}
 
-Controller::~Controller() = default;
+Controller::~Controller()
+{
+    SetUserMessageHandler({}); // the handler reaches into this object
+}
 
 void Controller::SetApplicationFolder(const QString &appDir)
 {
@@ -64,6 +69,7 @@ void Controller::FormCreate()
         m_state.lastSaveTime = TDateTime::now();
         m_state.isMinimized = m_cfg.startMinimized;
         // Unhandled-exception hooks and crash reports: TODO(issue 3).
+        SetUserMessageHandler([this](const QString &text) { m_prompter.info(text); });
         AppLog(QStringLiteral("starting Skillwright v%1").arg(QString::fromLatin1(kFileVersion)));
         WriteTimeZoneLine();
         // Tray icons, message catalogue, script provider, in-game browser, schedule, exports and the
@@ -90,7 +96,8 @@ void Controller::Initialize()
         m_state.plannerDays = 5;
         // 4. Help file.
         LocateHelpFile();
-        // 5. Message catalogue (messages.bfs): TODO(issue 3).
+        // 5. Message catalogue.
+        LoadMessageCatalogue();
         // 6. Settings. The full catalogue arrives with issue 3; the folders and logs are configured now.
         m_cfg.LoadEarly();
         m_cfg.LoadFolders();
@@ -98,7 +105,10 @@ void Controller::Initialize()
         // 7. Text styles (styles.dat): TODO(issue 3).
         // 8. Skill tree icons from listStyle: TODO(issue 3).
         // 9. Version check at start: TODO (version checks).
-        // 10-11. Script templates (scripts.bfs): TODO(issue 3).
+        // 10-11. Script templates.
+        m_scripts.FileVersion = VersionString(QStringLiteral("FileVersion"));
+        m_scripts.ProductName = VersionString(QStringLiteral("ProductName"));
+        LoadScripts();
         // 12. Master data (master.pak): TODO (ship data).
         // 13. Skill database.
         LoadSkillDatabase();
@@ -148,7 +158,7 @@ void Controller::LaunchSibling(const QString &name)
 
 void Controller::LocateHelpFile()
 {
-    m_cfg.HelpFile = LocateDataFile(m_cfg.AppDir, kHelpFileName);
+    m_cfg.HelpFile = LocateDataFile(m_cfg.AppDir + kHelpFileName, kHelpFileName);
     if (!QFileInfo::exists(m_cfg.HelpFile)) {
         AppLog(QStringLiteral("unable to locate helpfile: ") + m_cfg.HelpFile);
         return;
@@ -194,9 +204,34 @@ void Controller::ConfigureLogFiles()
                              .arg(QDir::toNativeSeparators(logDir)));
 }
 
+void Controller::LoadMessageCatalogue()
+{
+    const QString path = LocateDataFile(m_cfg.AppDir + QStringLiteral("messages.bfs"), QStringLiteral("messages.bfs"));
+    try {
+        m_messages.Load(path);
+    } catch (const std::exception &) {
+        m_prompter.warning(QStringLiteral("warning: unable to load messages.bfs"));
+    }
+}
+
+void Controller::LoadScripts()
+{
+    const QString path = LocateDataFile(m_cfg.ScriptDir() + QStringLiteral("scripts.bfs"), QStringLiteral("scripts.bfs"));
+    switch (m_scripts.Load(path)) {
+    case TScriptProvider::kFileMissing:
+        m_prompter.error(QStringLiteral("critical: unable to locate scripts.bfs"));
+        break;
+    case TScriptProvider::kInvalidFormat:
+        m_prompter.error(QStringLiteral("critical: scripts.bfs has invalid format"));
+        break;
+    default: // a version mismatch loads without a word at start-up
+        break;
+    }
+}
+
 void Controller::LoadSkillDatabase()
 {
-    const QString path = LocateDataFile(m_cfg.AppDir, QStringLiteral("data/") + kSkillsFile);
+    const QString path = LocateDataFile(m_cfg.AppDir + QStringLiteral("data/") + kSkillsFile, kSkillsFile);
     bool loaded = false;
     if (!QFileInfo::exists(path)) {
         m_prompter.error(QStringLiteral("critical: %1 not found!").arg(kSkillsFile));

@@ -4,6 +4,8 @@
 #include "runstate.h"
 #include "storage/cfg.h"
 #include "storage/logger.h"
+#include "storage/msgobj.h"
+#include "storage/scriptprovider.h"
 
 #include <QObject>
 #include <QString>
@@ -53,6 +55,8 @@ public:
     TBaseSkillSet &skills() { return m_skills; }
     const TBaseSkillSet &skills() const { return m_skills; }
     TLogger &logger() { return m_logger; }
+    TmsgObj &messages() { return m_messages; }
+    TScriptProvider &scripts() { return m_scripts; }
     TTextLog &appLog() { return m_appLog; }
     TTextLog &connectionLog() { return m_connectionLog; }
     TTextLog &actionLog() { return m_actionLog; }
@@ -75,6 +79,8 @@ private:
     void WriteTimeZoneLine();
     void IntegrateSiblings();
     void LocateHelpFile();
+    void LoadMessageCatalogue();
+    void LoadScripts();
     void LoadSkillDatabase();
     void ConfigureLogFiles();
 
@@ -84,6 +90,8 @@ private:
     TTextLog m_appLog{TTextLog::Stamp::TimeOfDay};
     TTextLog m_connectionLog;
     TTextLog m_actionLog;
+    TmsgObj m_messages;
+    TScriptProvider m_scripts;
     TBaseSkillSet m_skills;
     TRunState m_state;
     QString m_helpViewer;

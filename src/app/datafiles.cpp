@@ -8,26 +8,24 @@
 #define SKW_INSTALL_DATADIR "/usr/share/skillwright"
 #endif
 
-QStringList DataFileCandidates(const QString &appDir, const QString &relativePath)
+QStringList ShippedDataFolders()
 {
-    QStringList dirs{appDir};
+    QStringList dirs;
     if (QCoreApplication::instance())
-        dirs << QCoreApplication::applicationDirPath();
-    dirs << QStringLiteral(SKW_INSTALL_DATADIR);
-    QStringList out;
-    for (const QString &d : std::as_const(dirs)) {
-        const QString path = QDir::cleanPath(d + QLatin1Char('/') + relativePath);
-        if (!out.contains(path))
-            out << path;
-    }
-    return out;
+        dirs << QCoreApplication::applicationDirPath() + QStringLiteral("/data");
+    dirs << QStringLiteral(SKW_INSTALL_DATADIR "/data");
+    return dirs;
 }
 
-QString LocateDataFile(const QString &appDir, const QString &relativePath)
+QString LocateDataFile(const QString &preferredPath, const QString &shippedName)
 {
-    const QStringList candidates = DataFileCandidates(appDir, relativePath);
-    for (const QString &c : candidates)
-        if (QFileInfo(c).isFile())
-            return c;
-    return candidates.first();
+    if (QFileInfo(preferredPath).isFile())
+        return preferredPath;
+    const QStringList folders = ShippedDataFolders();
+    for (const QString &dir : folders) {
+        const QString candidate = dir + QLatin1Char('/') + shippedName;
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return preferredPath;
 }

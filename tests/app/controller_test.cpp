@@ -3,6 +3,8 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -31,16 +33,21 @@ const QByteArray kTwoSkills = R"(<?xml version="1.0" encoding="ISO-8859-1"?>
 </skillTree>
 )";
 
+const QStringList kCatalogues{QStringLiteral("messages.bfs"), QStringLiteral("scripts.bfs")};
+
 struct StartUp {
     QTemporaryDir dir;
     RecordingPrompter prompter;
     Controller controller{prompter};
 
-    explicit StartUp(const QByteArray *skillsXml)
+    explicit StartUp(const QByteArray *skillsXml, const QStringList &shippedFiles = kCatalogues)
     {
         QDir(dir.path()).mkpath(QStringLiteral("data"));
         if (skillsXml)
             writeFileBytes(dir.filePath(QStringLiteral("data/skills.xml")), *skillsXml);
+        for (const QString &name : shippedFiles) // the build's generated catalogues
+            QFile::copy(QFileInfo(QStringLiteral(SKW_BINARY)).dir().filePath(QStringLiteral("data/") + name),
+                        dir.filePath(name));
         controller.SetApplicationFolder(dir.path());
         controller.FormCreate();
         controller.Initialize();
@@ -75,6 +82,26 @@ TEST(ControllerStartUp, skillDatabaseFiles_giveTheCriticalMessagesInOrder)
         EXPECT_EQ(s.controller.skills().count(), c.skills) << c.name;
         EXPECT_TRUE(s.controller.appLog().lines().first().endsWith(QStringLiteral("skillwright initialization completed")))
             << c.name;
+    }
+}
+
+TEST(ControllerStartUp, catalogues_missingOrBrokenGiveTheirMessages)
+{
+    {
+        StartUp s(&kTwoSkills, {});
+        EXPECT_EQ(s.prompter.messages, (QStringList{QStringLiteral("warning: warning: unable to load messages.bfs"),
+                                                    QStringLiteral("error: critical: unable to locate scripts.bfs")}));
+    }
+    {
+        QTemporaryDir dir;
+        writeFileBytes(dir.filePath(QStringLiteral("scripts.bfs")), "bm90IGEgc2NyaXB0IGZpbGU=\r\n");
+        RecordingPrompter prompter;
+        Controller controller(prompter);
+        controller.SetApplicationFolder(dir.path());
+        controller.FormCreate();
+        controller.Initialize();
+        EXPECT_TRUE(prompter.messages.contains(QStringLiteral("error: critical: scripts.bfs has invalid format")))
+            << prompter.messages.join(QLatin1Char('|')).toStdString();
     }
 }
 

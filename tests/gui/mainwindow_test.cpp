@@ -51,6 +51,8 @@ class MainWindowTest : public QObject {
             f.open(QIODevice::WriteOnly);
             f.write(kSkills);
             f.close();
+            for (const char *name : {"messages.bfs", "scripts.bfs"})
+                QFile::copy(QStringLiteral(SKW_SHIPPED_DATA "/") + QLatin1String(name), dir.filePath(QLatin1String(name)));
             if (!settings.isEmpty()) {
                 QFile s(dir.filePath(QStringLiteral("settings.dat")));
                 s.open(QIODevice::WriteOnly);

@@ -1,10 +1,13 @@
 #include "baseskillset.h"
 
+#include "storage/secure.h"
+
 #include "skillprocessor.h"
 #include "util/datetime.h"
 #include "util/errors.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -77,8 +80,8 @@ int TBaseSkillSet::LoadFromFile(const QString &path)
     if (path.contains(u".bfs")) {
         if (!QFileInfo::exists(path))
             return kFileNotFound;
-        // TODO(issue 3): decipher .bfs files, then LoadFromLines on the text's lines.
-        return kCipherUnavailable;
+        const QString text = TSecure().ReadFile(path);
+        return LoadFromLines(text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))));
     }
     TSkillprocessor processor(*this);
     return processor.LoadFromFile(path);

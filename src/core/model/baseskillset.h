@@ -18,7 +18,6 @@ public:
     static constexpr int kFileNotFound = 101;
     static constexpr int kDuplicateSkill = 403;
     static constexpr int kUnresolvedRequirement = 404;
-    static constexpr int kCipherUnavailable = 602;
 
     TBaseSkillSet() = default;
     ~TBaseSkillSet();

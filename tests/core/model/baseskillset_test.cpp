@@ -275,9 +275,23 @@ TEST_F(SkillSetFiles, lineForm_nonNumberColumnThrows)
     EXPECT_THROW(lines.LoadFromLines({QStringLiteral("Gunnery\tabc")}), EConvertError);
 }
 
-TEST_F(SkillSetFiles, lineForm_enciphered_waitsForTheCipher)
+TEST_F(SkillSetFiles, lineForm_enciphered_loadsFilesOfAnIndependentCipher)
 {
-    EXPECT_EQ(set.LoadFromFile(write(QStringLiteral("skills.bfs.old"), "x")), TBaseSkillSet::kCipherUnavailable);
+    // Enciphered outside this program (RC4 keyed with SHA-1 of the default passphrase, Base64).
+    const QByteArray file = "t3EKzlkLyQ3eFz1eghRUjQotJObuJUymJ1KsxqblV2Cd/hGlfg0b//6rwdPYU2+pZ/srrgVeCcH/mhCtS6/FBkK"
+                            "rtuox9T8wdTOMjoOEYPOQiQC+tGuqLzyPm72CHY082V46HlqTrOqpsoswXTt5te85v5H65h++54wWmABtnnPmEGpRa"
+                            "BksAU4=\r\n";
+    EXPECT_EQ(set.LoadFromFile(write(QStringLiteral("skills.bfs"), file)), TBaseSkillSet::kLoaded);
+    EXPECT_EQ(set.version, 12);
+    ASSERT_EQ(set.count(), 2);
+    EXPECT_EQ(set.at(1)->name, QStringLiteral("sharpshooter"));
+    ASSERT_EQ(set.at(1)->requirements.size(), 1);
+    EXPECT_EQ(set.at(1)->requirements.first().skill, set.at(0));
+
+    EXPECT_EQ(set.LoadFromFile(m_dir.filePath(QStringLiteral("missing.bfs"))), TBaseSkillSet::kFileNotFound);
+    // Noise deciphers to garbage: the line's number column is not a number, which is an error, not a crash.
+    TBaseSkillSet noisy;
+    EXPECT_THROW(noisy.LoadFromFile(write(QStringLiteral("noise.bfs"), "!!!!####\r\nxyz")), EConvertError);
 }
 
 TEST_F(SkillSetFiles, exportXml_writesLatin1LinesWithoutBonus)
