@@ -1,5 +1,6 @@
 #include "appfolder.h"
 #include "commands.h"
+#include "guardedapplication.h"
 #include "controller.h"
 #include "guifrontend.h"
 #include "guiprompter.h"
@@ -63,7 +64,10 @@ int main(int argc, char **argv)
         launch.headless = true;
     }
     const bool gui = !launch.headless && !launch.command && !launch.infoOnly;
-    std::unique_ptr<QCoreApplication> app(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+    using GuiApp = GuardedApplication<QApplication>;
+    using CoreApp = GuardedApplication<QCoreApplication>;
+    std::unique_ptr<QCoreApplication> app(gui ? static_cast<QCoreApplication *>(new GuiApp(argc, argv))
+                                              : new CoreApp(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("Skillwright"));
     QCoreApplication::setOrganizationName(QStringLiteral("Northgale"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(Controller::kFileVersion));
@@ -118,6 +122,11 @@ int main(int argc, char **argv)
     Prompter &prompter = gui ? static_cast<Prompter &>(guiPrompter) : headlessPrompter;
     Controller controller(prompter);
     headlessPrompter.setLogSink([&controller](const QString &line) { controller.appLog().Add(line); });
+    const auto onException = [&controller](const QString &message) { controller.HandleGlobalException(message); };
+    if (gui)
+        static_cast<GuiApp *>(app.get())->setExceptionHandler(onException);
+    else
+        static_cast<CoreApp *>(app.get())->setExceptionHandler(onException);
 
     // Settings file first: the single-instance and start-up keys are read before any window.
     QString folderError;

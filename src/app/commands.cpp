@@ -14,6 +14,7 @@ struct Command {
     QStringList args; // argument names for the usage line
     QString help;
     std::function<int(Controller &, const QStringList &, QTextStream &, QTextStream &)> handler;
+    QStringList choices = {}; // the values the first argument may take; any when empty
 };
 
 const QList<Command> &commands()
@@ -42,6 +43,15 @@ const QList<Command> &commands()
              out << SkillsHistoryText(c.skills()) << Qt::endl;
              return Commands::kOk;
          }},
+        {QStringLiteral("log"), QStringLiteral("show"), {QStringLiteral("app|connection|action|error")},
+         QStringLiteral("print a log window's lines, newest first"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &) {
+             const QString text = c.LogText(a.at(0));
+             if (!text.isEmpty())
+                 out << text << Qt::endl;
+             return Commands::kOk;
+         },
+         {QStringLiteral("app"), QStringLiteral("connection"), QStringLiteral("action"), QStringLiteral("error")}},
     };
     return kCommands;
 }
@@ -51,7 +61,8 @@ const Command *find(const QStringList &args)
     if (args.size() < 2)
         return nullptr;
     for (const Command &c : commands())
-        if (c.noun == args.at(0) && c.verb == args.at(1) && args.size() == c.args.size() + 2)
+        if (c.noun == args.at(0) && c.verb == args.at(1) && args.size() == c.args.size() + 2 &&
+            (c.choices.isEmpty() || c.choices.contains(args.at(2))))
             return &c;
     return nullptr;
 }

@@ -62,6 +62,25 @@ bool Controller::Guarded(const QString &source, const QString &location, const s
     return false;
 }
 
+void Controller::HandleGlobalException(const QString &message)
+{
+    m_logger.LogAppError(QStringLiteral("self"), message, QStringLiteral("global"));
+    m_prompter.error(message);
+}
+
+QString Controller::LogText(const QString &which) const
+{
+    if (which == QStringLiteral("app"))
+        return m_appLog.lines().join(QLatin1Char('\n'));
+    if (which == QStringLiteral("connection"))
+        return m_connectionLog.lines().join(QLatin1Char('\n'));
+    if (which == QStringLiteral("action"))
+        return m_actionLog.lines().join(QLatin1Char('\n'));
+    if (which == QStringLiteral("error"))
+        return m_logger.lines().join(QLatin1Char('\n'));
+    return {};
+}
+
 void Controller::FormCreate()
 {
     Guarded(QStringLiteral("main"), QStringLiteral("onCreate"), [this] {

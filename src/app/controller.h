@@ -63,6 +63,11 @@ public:
     TRunState &state() { return m_state; }
     Prompter &prompter() { return m_prompter; }
 
+    // An exception that escaped an event handler or timer: logged, then shown.
+    void HandleGlobalException(const QString &message);
+    // Text of a log window: "app", "connection", "action" or "error"; empty for another name.
+    QString LogText(const QString &which) const;
+
     // Guards one step: an escaping error is recorded with code -999 at `location`.
     bool Guarded(const QString &source, const QString &location, const std::function<void()> &step);
 

@@ -188,3 +188,19 @@ TEST(SingleInstance, secondHeadlessStartIsRefusedUnlessAllowed)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
 }
+
+TEST(CommandLine, logShow_printsTheRunsLogWindows)
+{
+    QTemporaryDir dir;
+    Result app = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("log"), QStringLiteral("show"),
+                      QStringLiteral("app")});
+    EXPECT_EQ(app.exitCode, 0);
+    const QStringList lines = app.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral("skillwright initialization completed"))) << "newest first";
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("starting Skillwright v0.0.16.9")));
+    EXPECT_EQ(run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("log"), QStringLiteral("show"),
+                   QStringLiteral("everything")})
+                  .exitCode,
+              2);
+}

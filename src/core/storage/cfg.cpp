@@ -1,5 +1,6 @@
 #include "cfg.h"
 
+#include "storage/secure.h"
 #include "util/textutil.h"
 
 #include <QDir>
@@ -58,7 +59,40 @@ const FolderKey kFolderKeys[] = {
     {&TStoredFolders::DebugDir, "Debugdir", "%APPDIR%/debug"},
 };
 
+// Taken before main(): settings.dat replaces TSecure's passphrase later, and SaveSettings still has to
+// know whether the one in use is the shipped one.
+const QString kBuiltInPassphrase = TSecure::DefaultPassphrase();
+
+const FolderKey &folderKey(QString TStoredFolders::*field)
+{
+    for (const FolderKey &folder : kFolderKeys) {
+        if (folder.field == field)
+            return folder;
+    }
+    Q_UNREACHABLE();
+}
+
 } // namespace
+
+QString TCFG::DefaultVersionURL()
+{
+    return QStringLiteral("https://www.northgale.example/skillwright/version.asp");
+}
+
+QString TCFG::DefaultInfoXMLfile()
+{
+    return QStringLiteral("https://www.northgale.example/skillwright/news.xml");
+}
+
+QString TCFG::DefaultTimeServer()
+{
+    return QStringLiteral("pool.ntp.org");
+}
+
+QString TCFG::BuiltInPassphrase()
+{
+    return kBuiltInPassphrase;
+}
 
 TCFG::TCFG()
 {
@@ -88,18 +122,24 @@ void TCFG::LoadFolders()
     for (const FolderKey &folder : kFolderKeys) {
         if (folder.field == &TStoredFolders::DebugDir && !debugmode)
             continue;
-        const QString value = ini.ReadString(kApplication, QString::fromLatin1(folder.key));
-        const QString stored = value.isEmpty() ? QString::fromLatin1(folder.defaultForm) : StorePath(value);
-        Stored.*folder.field = withTrailingSlash(stored);
-        // One level only, and silently: the Parts writing into a folder report their own failures.
-        const QString expanded = ExpandPath(Stored.*folder.field);
-        if (!QFileInfo::exists(expanded))
-            QDir().mkdir(expanded);
+        LoadFolder(ini, folder.field);
     }
 
     QMutexLocker locker(&m_snapshotMutex);
     m_snapshot.debugMode = debugmode;
     m_snapshot.DebugDir = DebugDir();
+}
+
+void TCFG::LoadFolder(const TIniFile &ini, QString TStoredFolders::*field)
+{
+    const FolderKey &folder = folderKey(field);
+    const QString value = ini.ReadString(kApplication, QString::fromLatin1(folder.key));
+    const QString stored = value.isEmpty() ? QString::fromLatin1(folder.defaultForm) : StorePath(value);
+    Stored.*field = withTrailingSlash(stored);
+    // One level only, and silently: the Parts writing into a folder report their own failures.
+    const QString expanded = ExpandPath(Stored.*field);
+    if (!QFileInfo::exists(expanded))
+        QDir().mkdir(expanded);
 }
 
 QString TCFG::StorePath(const QString &path) const
@@ -154,4 +194,20 @@ void TCFG::publishSnapshot(const TCFGSnapshot &snapshot)
 {
     QMutexLocker locker(&m_snapshotMutex);
     m_snapshot = snapshot;
+}
+
+void TCFG::refreshSnapshot()
+{
+    TCFGSnapshot s;
+    s.debugMode = debugmode;
+    s.DebugDir = DebugDir();
+    s.ProxyEnabled = Proxy.enabled;
+    s.ProxyAuthenticate = Proxy.Authenticate;
+    s.ProxyHost = Proxy.host;
+    s.ProxyPort = Proxy.port;
+    s.ProxyUser = Proxy.username;
+    s.ProxyPassword = Proxy.password;
+    s.ProxyFTPtype = Proxy.FTPtype;
+    s.HttpTimeout = HTTPtimeOut;
+    publishSnapshot(s);
 }
