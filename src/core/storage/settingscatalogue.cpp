@@ -51,16 +51,20 @@ QString latin1(const char *text)
 
 Codec updateModeCodec(TUpdateMode &mode)
 {
-    return {[&mode](const QString &text) { mode = ParseUpdateMode(text); }, [&mode] { return UpdateModeText(mode); }};
+    return {[&mode](const QString &text) { mode = ParseUpdateMode(text); },
+            [&mode] { return UpdateModeText(mode); }};
 }
 
 Codec dateFormatCodec(TBubbleDateFormat &format)
 {
     return {[&format](const QString &text) {
-                format = text.compare(QStringLiteral("short"), Qt::CaseInsensitive) == 0 ? TBubbleDateFormat::Short
-                                                                                         : TBubbleDateFormat::Long;
+                format = text.compare(QStringLiteral("short"), Qt::CaseInsensitive) == 0
+                             ? TBubbleDateFormat::Short
+                             : TBubbleDateFormat::Long;
             },
-            [&format] { return format == TBubbleDateFormat::Short ? QStringLiteral("short") : QStringLiteral("long"); }};
+            [&format] {
+                return format == TBubbleDateFormat::Short ? QStringLiteral("short") : QStringLiteral("long");
+            }};
 }
 
 Codec alwaysOne()
@@ -286,8 +290,9 @@ KeyList folderKeys(TCFG &c, const char *section, bool withSigDir)
 {
     TStoredFolders &f = c.Stored;
     KeyList keys{
-        {section, "XMLdir", &f.XMLDir},   {section, "Portraitdir", &f.PortraitDir}, {section, "logdir", &f.LogDir},
-        {section, "exportdir", &f.ExportDir}, {section, "notesdir", &f.NotesDir},
+        {section, "XMLdir", &f.XMLDir},     {section, "Portraitdir", &f.PortraitDir},
+        {section, "logdir", &f.LogDir},     {section, "exportdir", &f.ExportDir},
+        {section, "notesdir", &f.NotesDir},
     };
     if (withSigDir)
         keys.append({section, "sigdir", &f.SigDir});
@@ -500,10 +505,10 @@ void LoadSettings(TCFG &cfg, const TSettingsHooks &hooks)
         cfg.setAppDir(cfg.AppDir);
 
     // 2
-    for (QString TStoredFolders::*folder : {&TStoredFolders::XMLDir, &TStoredFolders::PortraitDir,
-                                            &TStoredFolders::ScriptDir, &TStoredFolders::LogDir,
-                                            &TStoredFolders::ExportDir, &TStoredFolders::NotesDir,
-                                            &TStoredFolders::SigDir})
+    for (QString TStoredFolders::*folder :
+         {&TStoredFolders::XMLDir, &TStoredFolders::PortraitDir, &TStoredFolders::ScriptDir,
+          &TStoredFolders::LogDir, &TStoredFolders::ExportDir, &TStoredFolders::NotesDir,
+          &TStoredFolders::SigDir})
         cfg.LoadFolder(ini, folder);
     if (hooks.errorLogFile)
         hooks.errorLogFile(logFileName(cfg, "error"));
