@@ -1,25 +1,24 @@
 #include "logger.h"
 
+#include "util/stamps.h"
+
 #include <QSaveFile>
 
 namespace {
-const QString kRolledMarker = QStringLiteral("[log was rolled as a result of user preferences]");
 
+// CR LF is the break the texts are documented to carry; a lone LF or CR (what POSIX messages carry)
+// would split the file line just the same.
 QString oneLine(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     return text;
 }
 
-bool writeWhole(const QString &path, const QStringList &lines)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(JoinLogLines(lines));
-    return f.commit();
-}
 } // namespace
+
+const QString TTextLog::kRolledMarker = QStringLiteral("[log was rolled as a result of user preferences]");
 
 QByteArray JoinLogLines(const QStringList &lines)
 {
@@ -31,44 +30,70 @@ QByteArray JoinLogLines(const QStringList &lines)
     return out;
 }
 
+bool WriteLogLines(const QString &path, const QStringList &lines)
+{
+    if (path.isEmpty())
+        return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = JoinLogLines(lines);
+    return f.write(bytes) == bytes.size() && f.commit();
+}
+
+QString ErrorLogLine(const TlogItem &item)
+{
+    return QStringLiteral("%1 - %2 E(%3) L(%4) %5")
+        .arg(FormatStamp(item.time), item.source, item.message, item.location, QString::number(item.code));
+}
+
 void TLogger::LogError(const QString &source, const QString &message, int code, const QString &location)
 {
     TlogItem item{oneLine(source), oneLine(message), oneLine(location), code, TDateTime::now()};
-    const QString line = QStringLiteral("%1 - %2 E(%3) L(%4) %5")
-                             .arg(item.time.format(QStringLiteral("yyyymmddhhnnss")), item.source,
-                                  item.message, item.location, QString::number(code));
-    m_lines.prepend(line);
+    m_lines.prepend(ErrorLogLine(item));
     m_items.prepend(std::move(item));
     if (AutoSave)
         SaveTo(ErrorLogFile);
 }
 
-void TLogger::SaveTo(const QString &path) const
+void TLogger::LogAppError(const QString &source, const QString &message, const QString &location)
 {
-    if (path.isEmpty() || m_lines.isEmpty())
-        return;
-    writeWhole(path, m_lines);
+    LogError(QStringLiteral("app.") + source, message, kCaughtException, location);
 }
 
-void TTextLog::Add(const QString &text)
+bool TLogger::SaveTo(const QString &path) const
+{
+    if (path.isEmpty() || m_lines.isEmpty())
+        return true;
+    return WriteLogLines(path, m_lines);
+}
+
+TTextLog::Write TTextLog::Add(const QString &text)
 {
     if (m_stamp == Stamp::TimeOfDay)
         m_lines.prepend(TDateTime::now().format(QStringLiteral("hh:nn:ss.zzz")) + QLatin1Char(' ') + text);
     else
         m_lines.prepend(text);
     roll();
-    if (m_writeThrough && !m_file.isEmpty())
-        Save();
+    if (!m_writeThrough || m_file.isEmpty())
+        return Write::NotWritten;
+    return write();
 }
 
-void TTextLog::SetFile(const QString &path)
+bool TTextLog::Save()
 {
-    m_file = path;
+    return !m_file.isEmpty() && write() == Write::Written;
 }
 
-bool TTextLog::Save() const
+TTextLog::Write TTextLog::write()
 {
-    return !m_file.isEmpty() && writeWhole(m_file, m_lines);
+    if (WriteLogLines(m_file, m_lines)) {
+        m_failing = false;
+        return Write::Written;
+    }
+    const bool again = m_failing;
+    m_failing = true;
+    return again ? Write::StillFailing : Write::Failed;
 }
 
 void TTextLog::roll()

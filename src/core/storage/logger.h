@@ -2,10 +2,12 @@
 
 #include "util/datetime.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-// One recorded error.
+// One recorded error; the texts hold no line break.
 struct TlogItem {
     QString source;
     QString message;
@@ -15,18 +17,17 @@ struct TlogItem {
 };
 
 // The error log: newest entry first, saved after every entry once AutoSave is on.
+// Interface thread only, like every log of the program.
 class TLogger {
 public:
     static constexpr int kCaughtException = -999;
 
+    // Never raises: a failing save is ignored, the entry stays in memory.
     void LogError(const QString &source, const QString &message, int code, const QString &location);
     // An error caught by one of the program's own guarded handlers.
-    void LogAppError(const QString &source, const QString &message, const QString &location)
-    {
-        LogError(QStringLiteral("app.") + source, message, kCaughtException, location);
-    }
-    // Writes every line to path; failures are ignored (the error log must never raise).
-    void SaveTo(const QString &path) const;
+    void LogAppError(const QString &source, const QString &message, const QString &location);
+    // Writes every line to path (nothing when either is empty); false when the file could not be written.
+    bool SaveTo(const QString &path) const;
 
     const QStringList &lines() const { return m_lines; }
     const QList<TlogItem> &items() const { return m_items; }
@@ -39,34 +40,49 @@ private:
     QList<TlogItem> m_items;
 };
 
-// A text log held newest first, optionally mirrored to a file after every line.
+// "%s - %s E(%s) L(%s) %d": stamp, source, message, location, code.
+QString ErrorLogLine(const TlogItem &item);
+
+// A text log held newest first: the application log (time-of-day prefix), the connection log and the
+// action log. The whole list is rewritten on every write.
 class TTextLog {
 public:
     enum class Stamp { None, TimeOfDay };
+    // What adding a line did to the file. A caller records a failure once: at Failed, not at StillFailing.
+    enum class Write { NotWritten, Written, Failed, StillFailing };
+
+    static const QString kRolledMarker;
+
     explicit TTextLog(Stamp stamp = Stamp::None) : m_stamp(stamp) {}
 
-    void Add(const QString &text);
-    // Lines kept so far are written as soon as a file is set.
-    void SetFile(const QString &path);
+    // Never raises.
+    Write Add(const QString &text);
+    // Lines kept so far go to the file with the next Add (or an explicit Save).
+    void SetFile(const QString &path) { m_file = path; }
     QString file() const { return m_file; }
-    // Whether every line is mirrored to the file right away.
+    // Whether every line is written right away (the application log always; the connection log in
+    // debug mode; the action log never, it is saved with the settings).
     void SetWriteThrough(bool on) { m_writeThrough = on; }
-    // Rolls the list down to `size` lines (the last being a marker); 0 turns rolling off.
+    // Keeps at most `size` lines, the last being kRolledMarker once lines were dropped; 0 turns rolling off.
     void SetRolling(int size) { m_rollSize = size; }
-    // Returns false when the file could not be written.
-    bool Save() const;
+    // Writes the whole list; false when no file is set or it could not be written.
+    bool Save();
 
     const QStringList &lines() const { return m_lines; }
 
 private:
     void roll();
+    Write write();
 
     Stamp m_stamp;
     QString m_file;
     bool m_writeThrough = true;
+    bool m_failing = false;
     int m_rollSize = 0;
     QStringList m_lines;
 };
 
-// The whole list as file text: one line each, LF-terminated.
+// The whole list as file text: one line each, LF-terminated, UTF-8.
 QByteArray JoinLogLines(const QStringList &lines);
+// Replaces the file with the lines, whole or not at all; false on failure.
+bool WriteLogLines(const QString &path, const QStringList &lines);
