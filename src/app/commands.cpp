@@ -43,6 +43,11 @@ const QList<Command> &commands()
              out << SkillsHistoryText(c.skills()) << Qt::endl;
              return Commands::kOk;
          }},
+        {QStringLiteral("incident"), QString(), {}, QStringLiteral("write the incident archive and print its path"),
+         [](Controller &c, const QStringList &, QTextStream &out, QTextStream &) {
+             out << c.ExportIncidentArchive() << Qt::endl;
+             return Commands::kOk;
+         }},
         {QStringLiteral("log"), QStringLiteral("show"), {QStringLiteral("app|connection|action|error")},
          QStringLiteral("print a log window's lines, newest first"),
          [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &) {
@@ -58,12 +63,15 @@ const QList<Command> &commands()
 
 const Command *find(const QStringList &args)
 {
-    if (args.size() < 2)
+    if (args.isEmpty())
         return nullptr;
-    for (const Command &c : commands())
-        if (c.noun == args.at(0) && c.verb == args.at(1) && args.size() == c.args.size() + 2 &&
-            (c.choices.isEmpty() || c.choices.contains(args.at(2))))
+    for (const Command &c : commands()) {
+        const qsizetype words = c.verb.isEmpty() ? 1 : 2;
+        if (args.size() != c.args.size() + words || c.noun != args.at(0) || (words == 2 && c.verb != args.at(1)))
+            continue;
+        if (c.choices.isEmpty() || c.choices.contains(args.at(words)))
             return &c;
+    }
     return nullptr;
 }
 } // namespace
@@ -72,7 +80,7 @@ QStringList Commands::usageLines()
 {
     QStringList out;
     for (const Command &c : commands()) {
-        QString line = c.noun + QLatin1Char(' ') + c.verb;
+        QString line = c.verb.isEmpty() ? c.noun : c.noun + QLatin1Char(' ') + c.verb;
         for (const QString &a : c.args)
             line += QLatin1Char(' ') + a;
         out << line.leftJustified(28) + c.help;
@@ -90,5 +98,5 @@ int Commands::run(Controller &controller, const QStringList &args, QTextStream &
     const Command *c = find(args);
     if (!c)
         return kUsage;
-    return c->handler(controller, args.mid(2), out, err);
+    return c->handler(controller, args.mid(c->verb.isEmpty() ? 1 : 2), out, err);
 }

@@ -3,7 +3,11 @@
 #include "datafiles.h"
 #include "prompter.h"
 #include "siblingapps.h"
+#include "storage/exceptionreports.h"
+#include "storage/incident.h"
 #include "util/errors.h"
+#include "util/files.h"
+#include "util/strings.h"
 #include "util/usermessage.h"
 #include "util/versioninfo.h"
 
@@ -62,8 +66,17 @@ bool Controller::Guarded(const QString &source, const QString &location, const s
     return false;
 }
 
+void Controller::AppLog(const QString &text)
+{
+    // Reported once when writing starts to fail, not on every following line.
+    if (m_appLog.Add(text) == TTextLog::Write::Failed)
+        m_logger.LogAppError(QStringLiteral("main"), QStringLiteral("unable to write ") + m_appLog.file(),
+                             QStringLiteral("application log"));
+}
+
 void Controller::HandleGlobalException(const QString &message)
 {
+    WriteLanguageExceptionReport(message);
     m_logger.LogAppError(QStringLiteral("self"), message, QStringLiteral("global"));
     m_prompter.error(message);
 }
@@ -87,7 +100,8 @@ void Controller::FormCreate()
         m_state = TRunState{};
         m_state.lastSaveTime = TDateTime::now();
         m_state.isMinimized = m_cfg.startMinimized;
-        // Unhandled-exception hooks and crash reports: TODO(issue 3).
+        InstallExceptionHooks();
+        SetWindowStateProvider([this] { return m_state.isMinimized; });
         SetUserMessageHandler([this](const QString &text) { m_prompter.info(text); });
         AppLog(QStringLiteral("starting Skillwright v%1").arg(QString::fromLatin1(kFileVersion)));
         WriteTimeZoneLine();
@@ -117,12 +131,16 @@ void Controller::Initialize()
         LocateHelpFile();
         // 5. Message catalogue.
         LoadMessageCatalogue();
-        // 6. Settings. The full catalogue arrives with issue 3; the folders and logs are configured now.
-        m_cfg.LoadEarly();
-        m_cfg.LoadFolders();
-        ConfigureLogFiles();
-        // 7. Text styles (styles.dat): TODO(issue 3).
-        // 8. Skill tree icons from listStyle: TODO(issue 3).
+        // 6. Settings (folders, log files, the catalogue).
+        LoadSettings(m_cfg, SettingsHooks());
+        SetReportLogFolder(m_cfg.LogDir());
+        ReportUnwritableLogFolder();
+        // 7. Text styles.
+        m_styles.LoadFromFile(m_cfg.AppDir + QStringLiteral("styles.dat"));
+        m_styles.EnsureBuiltInStyles(m_styleBasis.fontName, m_styleBasis.fontSize, m_styleBasis.windowColour,
+                                     m_styleBasis.fontColour);
+        // 8. Skill tree icons follow listStyle.
+        Q_EMIT skillIconSetChanged(m_cfg.listStyle == 1 ? 1 : 2);
         // 9. Version check at start: TODO (version checks).
         // 10-11. Script templates.
         m_scripts.FileVersion = VersionString(QStringLiteral("FileVersion"));
@@ -133,9 +151,13 @@ void Controller::Initialize()
         LoadSkillDatabase();
         // 14. Accounts: TODO(issue 4).
         // 15-16. Ship data and market groups: TODO (ship data).
-        // 17. Notification rules: TODO (notification rules).
+        // 17. Notification rules: kept as stored until rules are built from them (notification rules).
+        m_storedActions = m_cfg.settings().ReadSectionValues(QStringLiteral("action"));
         // 18. Characters: TODO(issue 4).
-        // 19. Window layout: TODO(issue 3).
+        // 19. Window layout.
+        m_layout.LoadLayout(m_cfg.settings(), m_screenSize);
+        m_state.plannerDays = m_layout.showdays;
+        Q_EMIT layoutLoaded();
         // 20. Caption: TODO(issue 5).
         // 21. Update at start: TODO(issue 5).
         // 22-23. Export jobs and export.css: TODO (exports).
@@ -200,27 +222,88 @@ bool Controller::ShowHelp(int context)
     return QProcess::startDetached(m_helpViewer, args);
 }
 
-void Controller::ConfigureLogFiles()
+TSettingsHooks Controller::SettingsHooks()
 {
-    const QString logDir = m_cfg.LogDir();
-    auto name = [&logDir](const char *prefix) -> QString {
-        return logDir + QString::fromLatin1(prefix) + TDateTime::now().format(QStringLiteral("yyyymmddhhnnss")) +
-               QStringLiteral(".log");
+    TSettingsHooks hooks;
+    hooks.errorLogFile = [this](const QString &path) {
+        m_logger.ErrorLogFile = path;
+        m_logger.AutoSave = true;
     };
-    m_cfg.AppLogFile = name("app");
-    m_cfg.ConnectionLogFile = name("connection");
-    m_cfg.ActionLogFile = name("action");
-    m_cfg.ServerLogFile = name("server");
-    m_logger.ErrorLogFile = name("error");
-    m_logger.AutoSave = true;
-    m_connectionLog.SetFile(m_cfg.ConnectionLogFile);
-    m_connectionLog.SetWriteThrough(m_cfg.debugmode);
-    m_actionLog.SetFile(m_cfg.ActionLogFile);
-    m_actionLog.SetWriteThrough(false);
-    m_appLog.SetFile(m_cfg.AppLogFile);
+    hooks.debugMenu = [this](bool shown) { Q_EMIT debugMenuShown(shown); };
+    hooks.logFilesSet = [this] {
+        const int roll = m_cfg.logging.rollLogFiles ? m_cfg.logging.rollLogFilesSize : 0;
+        m_appLog.SetRolling(roll);
+        m_connectionLog.SetRolling(roll);
+        m_actionLog.SetRolling(roll);
+        m_connectionLog.SetFile(m_cfg.ConnectionLogFile);
+        m_connectionLog.SetWriteThrough(m_cfg.debugmode);
+        m_actionLog.SetFile(m_cfg.ActionLogFile);
+        m_actionLog.SetWriteThrough(false);
+        m_appLog.SetFile(m_cfg.AppLogFile);
+        m_serverLog.file = m_cfg.ServerLogFile;
+    };
+    hooks.panelShown = [this](TSettingsPanel panel, bool shown) { Q_EMIT panelShown(panel, shown); };
+    // Notification rules are kept as stored until their editor exists: TODO (notification rules).
+    hooks.writeActions = [this](TIniFile &ini, bool incident) {
+        if (incident) // their e-mail addresses cannot be told apart yet, so none go into a report
+            return;
+        for (const QString &line : std::as_const(m_storedActions))
+            ini.WriteString(QStringLiteral("action"), NameOf(line), ValueOf(line));
+    };
+    hooks.saveLog = [this](TSettingsLog log) {
+        if (log == TSettingsLog::Action && !m_actionLog.lines().isEmpty())
+            m_actionLog.Save();
+        else if (log == TSettingsLog::Connection && !m_connectionLog.lines().isEmpty())
+            m_connectionLog.Save();
+        else if (log == TSettingsLog::Server && !m_serverLog.lines().isEmpty())
+            m_serverLog.Save();
+    };
+    hooks.saveStyles = [this] { m_styles.SaveToFile(m_cfg.AppDir + QStringLiteral("styles.dat")); };
+    return hooks;
+}
+
+void Controller::ReportUnwritableLogFolder()
+{
     if (!m_appLog.Save())
         m_prompter.error(QStringLiteral("unable to write the log files in %1: the folder is missing or read-only")
-                             .arg(QDir::toNativeSeparators(logDir)));
+                             .arg(QDir::toNativeSeparators(m_cfg.LogDir())));
+}
+
+TRunDataHooks Controller::RunDataHooks()
+{
+    TRunDataHooks hooks;
+    // Characters' documents join with the accounts: TODO(issue 4).
+    hooks.saveSettingsCopy = [this](const QString &settingsFile) {
+        const QString own = m_cfg.SettingsFile;
+        m_cfg.SettingsFile = settingsFile;
+        try {
+            SaveSettings(m_cfg, true, SettingsHooks());
+            // The accounts' incident form is saved here: TODO(issue 4).
+        } catch (...) {
+            m_cfg.SettingsFile = own;
+            throw;
+        }
+        m_cfg.SettingsFile = own;
+    };
+    hooks.logger = &m_logger;
+    hooks.appLog = &m_appLog;
+    hooks.connectionLog = &m_connectionLog;
+    return hooks;
+}
+
+void Controller::WriteRunDataTo(const QString &folder)
+{
+    WriteRunData(folder, RunDataHooks());
+}
+
+QString Controller::ExportIncidentArchive()
+{
+    return ExportIncident(m_cfg.AppDir, RunDataHooks());
+}
+
+void Controller::SaveSettingsNow()
+{
+    SaveSettings(m_cfg, false, SettingsHooks());
 }
 
 void Controller::LoadMessageCatalogue()
@@ -233,10 +316,32 @@ void Controller::LoadMessageCatalogue()
     }
 }
 
+QString Controller::ScriptsPath() const
+{
+    return LocateDataFile(m_cfg.ScriptDir() + QStringLiteral("scripts.bfs"), QStringLiteral("scripts.bfs"));
+}
+
+QString Controller::ReloadScripts()
+{
+    try {
+        switch (m_scripts.Load(ScriptsPath())) {
+        case TScriptProvider::kFileMissing:
+            return QStringLiteral("unable to locate scripts.bfs");
+        case TScriptProvider::kInvalidFormat:
+            return QStringLiteral("scripts.bfs has invalid format");
+        case TScriptProvider::kVersionMismatch:
+            return QStringLiteral("scripts.bfs version mismatch");
+        default:
+            return {};
+        }
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
 void Controller::LoadScripts()
 {
-    const QString path = LocateDataFile(m_cfg.ScriptDir() + QStringLiteral("scripts.bfs"), QStringLiteral("scripts.bfs"));
-    switch (m_scripts.Load(path)) {
+    switch (m_scripts.Load(ScriptsPath())) {
     case TScriptProvider::kFileMissing:
         m_prompter.error(QStringLiteral("critical: unable to locate scripts.bfs"));
         break;
@@ -277,21 +382,43 @@ void Controller::ShutDown()
         Q_EMIT busyChanged(true);
         // Timers stop here once they exist: TODO(issue 5).
         Q_EMIT statusMessage(QStringLiteral("shutting down, please wait.."));
-    });
-    // Accounts are told the program is closing: TODO(issue 5).
-    Guarded(source, QStringLiteral("close[0]"), [this] {
+        // Accounts are told the program is closing: TODO(issue 5).
         ConnectionLog(QStringLiteral("%1 [ ] closing skillwright").arg(connectionTime()));
         AppLog(QStringLiteral("closing skillwright"));
+        // The in-game browser server stops here: TODO (in-game browser).
+        Q_EMIT statusMessage(QStringLiteral("shutting down, please wait..(saving layout)"));
     });
-    // The in-game browser server stops here: TODO (in-game browser).
-    Q_EMIT statusMessage(QStringLiteral("shutting down, please wait..(saving layout)"));
     m_state.shutDownDone = true;
-    // Tray icons are deactivated and the layout saved (close[1]): TODO(issues 3 and 5).
+    // Tray icons are deactivated here: TODO(issue 5).
+    try {
+        Q_EMIT layoutSaving(); // windows hand their current sizes to m_layout
+        TIniFile ini = m_cfg.settings();
+        m_layout.SaveLayout(ini);
+    } catch (const std::exception &e) {
+        m_logger.LogAppError(source, QString::fromUtf8(e.what()), QStringLiteral("close[1]"));
+        m_prompter.error(QStringLiteral("an error occurred saving the layout"));
+    }
     Q_EMIT statusMessage(QStringLiteral("shutting down, please wait..(saving characters)"));
-    // Accounts and characters are saved (close[2]): TODO(issue 4).
+    // Accounts and characters are saved here (close[2]): TODO(issue 4).
     Q_EMIT statusMessage(QStringLiteral("shutting down, please wait..(saving settings)"));
-    // Settings are saved (close[3]) and the run-data snapshot written: TODO(issue 3).
-    // Old log files are deleted when configured (close[4]): TODO(issue 3).
+    try {
+        SaveSettingsNow();
+    } catch (const std::exception &e) {
+        m_logger.LogAppError(source, QString::fromUtf8(e.what()), QStringLiteral("close[3]"));
+        m_prompter.error(QStringLiteral("an error occurred saving the settings"));
+    }
+    try {
+        WriteRunDataTo(m_cfg.LogDir() + QStringLiteral("runData/"));
+    } catch (...) { // the snapshot is a diagnostic aid; it never holds up closing
+    }
+    if (m_cfg.logging.deleteFiles) {
+        try {
+            DeleteOldFiles(m_cfg.LogDir(), QStringLiteral("log"), 7);
+        } catch (const std::exception &e) {
+            m_logger.LogAppError(source, QString::fromUtf8(e.what()), QStringLiteral("close[4]"));
+        }
+    }
+    // The skill list window stores its column widths here: TODO (skill list window).
     Q_EMIT busyChanged(false);
 }
 
@@ -326,10 +453,15 @@ void Controller::acSaveExecute()
 {
     Q_EMIT statusMessage(QStringLiteral("saving settings.."));
     Q_EMIT busyChanged(true);
-    Guarded(QStringLiteral("main"), QStringLiteral("save"), [this] {
-        // Accounts, settings and the skill list's columns are saved here: TODO(issues 3 and 4).
+    // Accounts and characters are saved first: TODO(issue 4).
+    try {
+        SaveSettingsNow();
+        // The skill list window stores its column widths here: TODO (skill list window).
         m_state.lastSaveTime = TDateTime::now();
-    });
+    } catch (const std::exception &e) {
+        m_logger.LogAppError(QStringLiteral("main"), QString::fromUtf8(e.what()), QStringLiteral("save"));
+        m_prompter.error(QStringLiteral("an error occurred saving the settings"));
+    }
     Q_EMIT statusMessage(QString());
     Q_EMIT busyChanged(false);
 }

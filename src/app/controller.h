@@ -6,8 +6,14 @@
 #include "storage/logger.h"
 #include "storage/msgobj.h"
 #include "storage/scriptprovider.h"
+#include "storage/serverlog.h"
+#include "storage/layoutsettings.h"
+#include "storage/settingscatalogue.h"
+#include "storage/rundata.h"
+#include "storage/textstyles.h"
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -38,6 +44,11 @@ public:
     void QueryEndSession();
 
     void acSaveExecute();
+    // "Export Incident": the archive's path; throws when it cannot be written.
+    QString ExportIncidentArchive();
+    static constexpr const char *kSupportAddress = "support@northgale.example";
+    // The debug command: reloads the templates; the problem to show, empty when they loaded cleanly.
+    QString ReloadScripts();
     void SetSourceFolder(const QString &settingsFile);
 
     // "export BaseSkills as XML"; returns an error text, empty on success.
@@ -60,6 +71,7 @@ public:
     TTextLog &appLog() { return m_appLog; }
     TTextLog &connectionLog() { return m_connectionLog; }
     TTextLog &actionLog() { return m_actionLog; }
+    TServerLog &serverLog() { return m_serverLog; }
     TRunState &state() { return m_state; }
     Prompter &prompter() { return m_prompter; }
 
@@ -71,7 +83,24 @@ public:
     // Guards one step: an escaping error is recorded with code -999 at `location`.
     bool Guarded(const QString &source, const QString &location, const std::function<void()> &step);
 
+    // What the built-in text styles are made from; the GUI sets its font and window colour.
+    struct TStyleBasis {
+        QString fontName = QStringLiteral("Sans Serif");
+        int fontSize = 9;
+        int windowColour = 0xFFFFFF;
+        int fontColour = 0;
+    };
+    void SetStyleBasis(const TStyleBasis &basis) { m_styleBasis = basis; }
+    void SetScreenSize(QSize size) { m_screenSize = size; }
+    TTextStyle &styles() { return m_styles; }
+    TLayoutSettings &layout() { return m_layout; }
+
 Q_SIGNALS:
+    void debugMenuShown(bool shown);
+    void panelShown(TSettingsPanel panel, bool shown);
+    void skillIconSetChanged(int set);
+    void layoutLoaded();
+    void layoutSaving();
     void skillTreeCleared();
     void skillTreeRebuilt();
     void statusMessage(const QString &text); // the last status-bar panel
@@ -79,15 +108,20 @@ Q_SIGNALS:
     void busyChanged(bool busy);
 
 private:
-    void AppLog(const QString &text) { m_appLog.Add(text); }
+    void AppLog(const QString &text);
     void ConnectionLog(const QString &text) { m_connectionLog.Add(text); }
     void WriteTimeZoneLine();
     void IntegrateSiblings();
     void LocateHelpFile();
     void LoadMessageCatalogue();
+    QString ScriptsPath() const;
     void LoadScripts();
     void LoadSkillDatabase();
-    void ConfigureLogFiles();
+    TSettingsHooks SettingsHooks();
+    void ReportUnwritableLogFolder();
+    void SaveSettingsNow();
+    TRunDataHooks RunDataHooks();
+    void WriteRunDataTo(const QString &folder);
 
     Prompter &m_prompter;
     TCFG m_cfg;
@@ -95,9 +129,15 @@ private:
     TTextLog m_appLog{TTextLog::Stamp::TimeOfDay};
     TTextLog m_connectionLog;
     TTextLog m_actionLog;
+    TServerLog m_serverLog;
     TmsgObj m_messages;
     TScriptProvider m_scripts;
     TBaseSkillSet m_skills;
+    TTextStyle m_styles;
+    TLayoutSettings m_layout;
+    QStringList m_storedActions; // section `action` as read, kept until rules are built from it
+    TStyleBasis m_styleBasis;
+    QSize m_screenSize{1920, 1080};
     TRunState m_state;
     QString m_helpViewer;
 };

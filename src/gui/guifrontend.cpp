@@ -5,11 +5,23 @@
 #include "mainwindow.h"
 #include "singleinstance.h"
 #include "splashscreen.h"
+#include "storage/exceptionreports.h"
+#include "util/sysinfo.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QSessionManager>
+#include <QStyle>
 #include <QTimer>
+
+namespace {
+// Stored colours keep red in the low byte.
+int toStyleColour(const QColor &c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+} // namespace
 
 GuiFrontEnd::GuiFrontEnd(Controller &controller, GuiPrompter &prompter, SingleInstance *instance, QObject *parent)
     : QObject(parent), m_controller(controller), m_prompter(prompter), m_instance(instance)
@@ -18,6 +30,7 @@ GuiFrontEnd::GuiFrontEnd(Controller &controller, GuiPrompter &prompter, SingleIn
 
 GuiFrontEnd::~GuiFrontEnd()
 {
+    SetThemeTextProvider({});
     delete m_window;
 }
 
@@ -31,6 +44,23 @@ int GuiFrontEnd::run(int runForSeconds)
         splash->repaint();
         QTimer::singleShot(2000, splash.data(), &QWidget::close);
     }
+    SetThemeTextProvider([] {
+        const QPalette palette = QApplication::palette();
+        const bool dark = palette.color(QPalette::Window).lightness() < 128;
+        return QStringLiteral("%1: %2 [%3]")
+            .arg(QApplication::style()->name(), dark ? QStringLiteral("dark palette") : QStringLiteral("light palette"),
+                 QString::number(QApplication::font().pointSize()));
+    });
+    RefreshReportTexts(); // crash reports name the theme
+
+    Controller::TStyleBasis basis;
+    basis.fontName = QApplication::font().family();
+    basis.fontSize = QApplication::font().pointSize();
+    basis.windowColour = toStyleColour(QApplication::palette().color(QPalette::Base));
+    basis.fontColour = toStyleColour(QApplication::palette().color(QPalette::Text));
+    m_controller.SetStyleBasis(basis);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        m_controller.SetScreenSize(screen->size());
     m_window = new MainWindow(m_controller);
     m_prompter.setParentWidget(m_window);
     m_controller.FormCreate();

@@ -6,11 +6,14 @@
 #include "skilltreepanel.h"
 #include "splashscreen.h"
 #include "textwindow.h"
+#include "storage/incident.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -36,10 +39,9 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
         else
             QApplication::restoreOverrideCursor();
     });
-    connect(&m_controller, &Controller::initializeStarted, this, [this] {
-        if (m_debugMenu)
-            m_debugMenu->menuAction()->setVisible(m_controller.cfg().debugmode);
-    });
+    connect(&m_controller, &Controller::debugMenuShown, this,
+            [this](bool shown) { m_debugMenu->menuAction()->setVisible(shown); });
+    connect(&m_controller, &Controller::layoutSaving, this, &MainWindow::storeLayout);
 }
 
 void MainWindow::buildMenus()
@@ -60,14 +62,39 @@ void MainWindow::buildMenus()
     skills->addAction(QStringLiteral("Skillpoint Table"), this, &MainWindow::showSkillpointTable);
     skills->addAction(QStringLiteral("Skills History"), this, &MainWindow::showSkillsHistory);
 
+    QMenu *logs = menuBar()->addMenu(QStringLiteral("&Logs"));
+    const struct {
+        const char *title;
+        const char *which;
+    } logWindows[] = {{"Application Log..", "app"},
+                      {"Connection Log..", "connection"},
+                      {"Action Log..", "action"},
+                      {"Exception Log..", "error"}};
+    for (const auto &w : logWindows) {
+        const QString title = QString::fromLatin1(w.title);
+        const QString which = QString::fromLatin1(w.which);
+        QAction *action = logs->addAction(title, this, [this, title, which] {
+            QString caption = title;
+            caption.chop(2);
+            (new TextWindow(caption, m_controller.LogText(which), this))->show();
+        });
+        action->setObjectName(QStringLiteral("log_") + which);
+    }
+
     m_debugMenu = menuBar()->addMenu(QStringLiteral("&Debug"));
     m_debugMenu->addAction(QStringLiteral("set source folder"), this, &MainWindow::setSourceFolder);
+    m_debugMenu->addAction(QStringLiteral("reload scripts.bfs"), this, [this] {
+        const QString problem = m_controller.ReloadScripts();
+        if (!problem.isEmpty())
+            m_controller.prompter().info(problem);
+    });
     m_debugMenu->menuAction()->setVisible(false);
 
     m_siblingMenu = menuBar()->addMenu(QStringLiteral("Northgale"));
     rebuildSiblingMenu();
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(QStringLiteral("Export Incident"), this, &MainWindow::exportIncident);
     QAction *contents = help->addAction(QStringLiteral("Help"), this, [this] {
         if (!m_controller.ShowHelp())
             m_controller.prompter().info(QStringLiteral("no help viewer for %1 is available").arg(m_controller.cfg().HelpFile));
@@ -156,6 +183,37 @@ void MainWindow::exportBaseSkills()
         return;
     }
     m_controller.prompter().openUrl(QUrl::fromLocalFile(path));
+}
+
+void MainWindow::exportIncident()
+{
+    QString archive;
+    try {
+        archive = m_controller.ExportIncidentArchive();
+    } catch (const std::exception &e) {
+        m_controller.prompter().error(QString::fromUtf8(e.what()));
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Export Incident"),
+                    IncidentMessage(QString::fromLatin1(Controller::kSupportAddress)), QMessageBox::Ok, this);
+    box.setInformativeText(QStringLiteral("<a href=\"%1\">%2</a>")
+                               .arg(QUrl::fromLocalFile(QFileInfo(archive).absolutePath()).toString(),
+                                    QString::fromLatin1(kIncidentFolderLink)));
+    box.setTextInteractionFlags(Qt::TextBrowserInteraction);
+    box.exec();
+}
+
+void MainWindow::storeLayout()
+{
+    TLayoutSettings &layout = m_controller.layout();
+    layout.windowstate = isMaximized() ? TWindowState::Maximized : TWindowState::Normal;
+    if (!isMaximized()) {
+        const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+        layout.left = g.left();
+        layout.top = g.top();
+        layout.width = g.width();
+        layout.height = g.height();
+    }
 }
 
 void MainWindow::showAbout()

@@ -29,6 +29,9 @@ public:
     void exportBaseSkills();
     void showAbout();
     void setSourceFolder();
+    void exportIncident();
+    // Hands the window's geometry to the controller's layout before it is saved.
+    void storeLayout();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -80,8 +80,13 @@ int HeadlessFrontEnd::runCommand(const QStringList &args)
     QTextStream out(stdout);
     QTextStream err(stderr);
     int rc = Commands::kFailure;
-    m_controller.Guarded(QStringLiteral("main"), QStringLiteral("command"),
-                         [&] { rc = Commands::run(m_controller, args, out, err); });
+    try {
+        rc = Commands::run(m_controller, args, out, err);
+    } catch (const std::exception &e) {
+        const QString message = QString::fromUtf8(e.what());
+        m_controller.logger().LogAppError(QStringLiteral("main"), message, QStringLiteral("command"));
+        err << "skillwright: " << message << Qt::endl;
+    }
     out.flush();
     err.flush();
     m_controller.ShutDown();

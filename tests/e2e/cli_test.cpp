@@ -1,3 +1,4 @@
+#include "storage/secure.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -203,4 +204,66 @@ TEST(CommandLine, logShow_printsTheRunsLogWindows)
                    QStringLiteral("everything")})
                   .exitCode,
               2);
+}
+
+namespace {
+QStringList sectionsOf(const QString &settingsFile)
+{
+    QStringList sections;
+    const QString text = QString::fromUtf8(readFileBytes(settingsFile));
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1Char('[')))
+            sections << line.trimmed().mid(1).chopped(1);
+    return sections;
+}
+} // namespace
+
+TEST(CommandLine, firstRun_savesTheWholeCatalogueAndARunDataSnapshot)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("--headless"), QStringLiteral("--run-for"),
+                   QStringLiteral("0")})
+                  .exitCode,
+              0);
+    const QStringList sections = sectionsOf(dir.filePath(QStringLiteral("settings.dat")));
+    for (const char *s : {"application", "SMTP", "Proxy", "logging", "IGB", "minerals", "update", "export", "layout",
+                          "planner", "bubble"})
+        EXPECT_TRUE(sections.contains(QString::fromLatin1(s))) << s;
+    const QString settings = QString::fromUtf8(readFileBytes(dir.filePath(QStringLiteral("settings.dat"))));
+    EXPECT_TRUE(settings.contains(QStringLiteral("updatemode=manual")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("styles.dat"))));
+
+    const QDir runData(dir.filePath(QStringLiteral("logs/runData")));
+    for (const char *f : {"settings.dat", "application.log", "OSinfo.txt"})
+        EXPECT_TRUE(runData.exists(QString::fromLatin1(f))) << f;
+    const QStringList copySections = sectionsOf(runData.filePath(QStringLiteral("settings.dat")));
+    EXPECT_FALSE(copySections.contains(QStringLiteral("SMTP")));
+    EXPECT_FALSE(copySections.contains(QStringLiteral("Proxy")));
+    EXPECT_TRUE(copySections.contains(QStringLiteral("incident data")));
+}
+
+TEST(CommandLine, incident_archiveKeepsSecretsOut)
+{
+    QTemporaryDir dir;
+    const QString secret = QStringLiteral("hunter2-mail-secret");
+    const QString enciphered = TSecure().Encipher(secret);
+    writeFileBytes(dir.filePath(QStringLiteral("settings.dat")),
+                   "[SMTP]\nhost=mail.example\npassword=" + enciphered.toUtf8() + "\n[Proxy]\nusername=me\npassword=" +
+                       enciphered.toUtf8() + "\n[security]\ndataFilePassphrase=" +
+                       TSecure::DefaultPassphrase().toUtf8() + "x\n");
+    Result r = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("incident")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString archive = r.out.trimmed();
+    EXPECT_EQ(archive, dir.filePath(QStringLiteral("incident/incident.tar")));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("incident"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("incident.tar")});
+    const QByteArray tar = readFileBytes(archive);
+    for (const char *member : {"settings.dat", "application.log", "OSinfo.txt"})
+        EXPECT_TRUE(tar.contains(member)) << member;
+    for (const QString &leak : {secret, enciphered, TSecure::DefaultPassphrase(), QStringLiteral("mail.example")})
+        EXPECT_FALSE(tar.contains(leak.toUtf8())) << leak.toStdString();
+    // The user's own settings keep their secrets, still enciphered.
+    const QByteArray settings = readFileBytes(dir.filePath(QStringLiteral("settings.dat")));
+    EXPECT_TRUE(settings.contains(enciphered.toUtf8()));
+    EXPECT_FALSE(settings.contains(secret.toUtf8()));
 }

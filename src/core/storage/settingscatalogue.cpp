@@ -6,6 +6,12 @@
 
 #include <variant>
 
+// GCC 12 at -O2 reports std::function members of the key tables' variants as maybe-uninitialized
+// (a known false positive for std::function inside std::variant aggregates).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace {
 
 constexpr char kApplication[] = "application";
