@@ -127,27 +127,24 @@ void MainWindow::buildStatusBar()
 
 void MainWindow::applyStoredGeometry()
 {
-    const TIniFile ini = m_controller.cfg().settings();
-    const QString layout = QStringLiteral("layout");
-    const int width = ini.ReadInteger(layout, QStringLiteral("width"), -1);
-    if (width < 0) {
-        // No usable stored width: the default size, centred.
-        resize(800, ini.ReadInteger(layout, QStringLiteral("height"), 600));
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    TLayoutSettings stored;
+    stored.LoadLayout(m_controller.cfg().settings(), screen ? screen->size() : QSize(1920, 1080));
+    if (stored.centred) {
+        resize(stored.width, stored.height);
+        if (screen)
             move(screen->availableGeometry().center() - rect().center());
     } else {
-        setGeometry(ini.ReadInteger(layout, QStringLiteral("left"), 0), ini.ReadInteger(layout, QStringLiteral("top"), 0),
-                    width, ini.ReadInteger(layout, QStringLiteral("height"), 600));
+        setGeometry(stored.left, stored.top, stored.width, stored.height);
     }
 }
 
 void MainWindow::showAsStored()
 {
     show();
-    QString state = m_controller.cfg().settings().ReadString(QStringLiteral("layout"), QStringLiteral("windowstate"));
-    if (state.isEmpty())
-        state = QStringLiteral("maximized");
-    if (state == QStringLiteral("maximized"))
+    TLayoutSettings stored;
+    stored.LoadLayout(m_controller.cfg().settings(), size());
+    if (stored.windowstate == TWindowState::Maximized)
         showMaximized();
     else
         showNormal();

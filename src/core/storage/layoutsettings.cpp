@@ -85,7 +85,8 @@ void TLayoutSettings::LoadLayout(const TIniFile &ini, QSize screen)
                       : TWindowState::Normal;
     left = ini.ReadInteger(kLayout, QStringLiteral("left"), d.left);
     top = ini.ReadInteger(kLayout, QStringLiteral("top"), d.top);
-    width = ini.ReadInteger(kLayout, QStringLiteral("width"), d.width);
+    // No usable stored width (absent or below 0): the default size, centred.
+    width = ini.ReadInteger(kLayout, QStringLiteral("width"), -1);
     height = ini.ReadInteger(kLayout, QStringLiteral("height"), d.height);
     centred = width < 0;
     if (centred) {

@@ -61,6 +61,11 @@ TEST_F(LayoutSettingsTest, StoredValues_comeBackWithTheirCorrections)
          [](const TLayoutSettings &l) { return l.windowstate == TWindowState::Normal; }},
         {"width=-1\nheight=50\n",
          [](const TLayoutSettings &l) { return l.centred && l.width == 800 && l.height == 600; }},
+        {"left=5\n", [](const TLayoutSettings &l) { return l.centred && l.width == 800 && l.height == 600; }},
+        {"left=5\ntop=6\nwidth=700\nheight=500\n",
+         [](const TLayoutSettings &l) {
+             return !l.centred && l.left == 5 && l.top == 6 && l.width == 700 && l.height == 500;
+         }},
         {"charlistStyle=Small\n",
          [](const TLayoutSettings &l) { return l.charlistStyle == TCharlistStyle::Small; }},
         {"charlistStyle=tiny\n",
