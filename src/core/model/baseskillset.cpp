@@ -5,6 +5,7 @@
 #include "skillprocessor.h"
 #include "util/datetime.h"
 #include "util/errors.h"
+#include "util/strings.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,21 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-// The database's name rule: only A-Z are folded, so "É" and "é" stay different names.
-QString asciiLower(const QString &s)
-{
-    const auto upper = [](QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; };
-    const auto first = std::find_if(s.cbegin(), s.cend(), upper);
-    if (first == s.cend())
-        return s;
-    QString out = s;
-    for (auto it = out.begin() + (first - s.cbegin()); it != out.end(); ++it) {
-        if (upper(*it))
-            *it = QChar(it->unicode() + (u'a' - u'A'));
-    }
-    return out;
-}
 
 int strToInt(const QString &text)
 {
@@ -114,17 +100,17 @@ int TBaseSkillSet::AddFromLine(const QString &line)
     const auto col = [&cols](qsizetype n) { return n <= cols.size() ? cols[n - 1] : QString(); };
 
     auto skill = std::make_unique<TBaseSkill>();
-    skill->name = asciiLower(col(1));
+    skill->name = AsciiLower(col(1));
     skill->number = static_cast<qint16>(strToInt(col(2)));
     skill->description = col(4);
-    skill->category = asciiLower(col(5));
+    skill->category = AsciiLower(col(5));
     skill->rank = static_cast<quint16>(strToInt(col(6)));
     skill->primaryAttribute = AttributeFromName(col(7));
     skill->secondaryAttribute = AttributeFromName(col(8));
     for (qsizetype n = 9; n <= 13; n += 2) {
         const QString name = col(n);
         if (!name.trimmed().isEmpty())
-            skill->requirements.append({asciiLower(name) + u'=' + col(n + 1).trimmed(), nullptr});
+            skill->requirements.append({AsciiLower(name) + u'=' + col(n + 1).trimmed(), nullptr});
     }
     if (cols.size() == 15) {
         QStringList items = cols[14].split(u',');
@@ -156,7 +142,7 @@ int TBaseSkillSet::ResolveRequirements()
 
 TBaseSkill *TBaseSkillSet::FindSkill(const QString &name) const
 {
-    const auto it = m_firstByName.constFind(asciiLower(name));
+    const auto it = m_firstByName.constFind(AsciiLower(name));
     return it == m_firstByName.cend() ? nullptr : at(*it);
 }
 
@@ -217,7 +203,7 @@ void TBaseSkillSet::ReplaceWith(TBaseSkillSet &other)
 
 TBaseSkill *TBaseSkillSet::Append(std::unique_ptr<TBaseSkill> skill)
 {
-    const QString key = asciiLower(skill->name);
+    const QString key = AsciiLower(skill->name);
     if (!m_firstByName.contains(key))
         m_firstByName.insert(key, count());
     m_skills.push_back(std::move(skill));

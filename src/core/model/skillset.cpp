@@ -1,5 +1,7 @@
 #include "skillset.h"
 
+#include "util/strings.h"
+
 #include "baseskill.h"
 #include "baseskillset.h"
 #include "util/stamps.h"
@@ -7,21 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-// The database's name rule: only A-Z fold, so both agree on what "the same name" is.
-QString foldName(const QString &s)
-{
-    const auto upper = [](QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; };
-    const auto first = std::find_if(s.cbegin(), s.cend(), upper);
-    if (first == s.cend())
-        return s;
-    QString out = s;
-    for (auto it = out.begin() + (first - s.cbegin()); it != out.end(); ++it) {
-        if (upper(*it))
-            *it = QChar(it->unicode() + (u'a' - u'A'));
-    }
-    return out;
-}
 
 struct BonusSkills {
     TAttribute attribute;
@@ -67,7 +54,7 @@ TSkill *TSkillSet::PutSkill(const QString &name, qint64 points, bool forceNew)
     const TBaseSkill *base = database ? database->FindSkill(name) : nullptr;
     if (!base)
         return nullptr;
-    const QString key = foldName(base->name);
+    const QString key = AsciiLower(base->name);
     TSkill *skill = forceNew ? nullptr : findFolded(key);
     if (!skill) {
         auto created = std::make_unique<TSkill>();
@@ -84,7 +71,7 @@ TSkill *TSkillSet::PutSkill(const QString &name, qint64 points, bool forceNew)
 
 TSkill *TSkillSet::FindSkill(const QString &name) const
 {
-    return findFolded(foldName(name.trimmed()));
+    return findFolded(AsciiLower(name.trimmed()));
 }
 
 void TSkillSet::RemoveSkill(const QString &name)
@@ -212,7 +199,7 @@ void TSkillSet::rebuildIndex()
 {
     m_firstByName.clear();
     for (qsizetype i = 0; i < count(); ++i) {
-        const QString key = foldName(nameAt(i));
+        const QString key = AsciiLower(nameAt(i));
         if (!m_firstByName.contains(key))
             m_firstByName.insert(key, i);
     }

@@ -7,17 +7,6 @@
 
 namespace {
 
-int hexDigit(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
 bool isAsciiAlnum(QChar c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -69,8 +58,8 @@ QString DecodeUrlText(const QString &text)
     for (qsizetype i = s.size() - 1; i >= 0; --i) {
         if (s.at(i) != u'%' || i + 2 >= s.size())
             continue;
-        const int high = hexDigit(s.at(i + 1));
-        const int low = hexDigit(s.at(i + 2));
+        const int high = HexDigitValue(s.at(i + 1));
+        const int low = HexDigitValue(s.at(i + 2));
         const QChar decoded = (high < 0 || low < 0) ? QChar(u'?') : QChar(char16_t(high * 16 + low));
         s.replace(i, 3, decoded);
     }
@@ -140,4 +129,29 @@ QString InsertText(const QString &text, int position, const QString &insert)
 {
     const qsizetype at = std::clamp<qsizetype>(qsizetype(position) - 1, 0, text.size());
     return text.left(at) + insert + text.mid(at);
+}
+
+int HexDigitValue(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
+QString AsciiLower(const QString &s)
+{
+    const auto upper = [](QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; };
+    const auto first = std::find_if(s.cbegin(), s.cend(), upper);
+    if (first == s.cend())
+        return s;
+    QString out = s;
+    for (auto it = out.begin() + (first - s.cbegin()); it != out.end(); ++it) {
+        if (upper(*it))
+            *it = QChar(it->unicode() + (u'a' - u'A'));
+    }
+    return out;
 }

@@ -38,3 +38,8 @@ QString PadLeft(const QString &text, QChar fill, int width);
 QString PadNumber(qint64 value, QChar fill, int width);
 // The first `position` - 1 characters, then `insert`, then the rest (positions count from 1).
 QString InsertText(const QString &text, int position, const QString &insert);
+
+// Skill and category names fold A-Z only, so names differing in other letters ("É", "é") stay apart.
+QString AsciiLower(const QString &s);
+// 0-15 for a hexadecimal digit, -1 otherwise.
+int HexDigitValue(QChar c);

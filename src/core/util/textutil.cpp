@@ -1,5 +1,7 @@
 #include "textutil.h"
 
+#include "strings.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -17,17 +19,6 @@ bool isBlank(QChar c)
 bool isDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
-}
-
-int hexValue(QChar c)
-{
-    if (isDigit(c))
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
 }
 
 // Increments a run of decimal digits; true when it carried out of the first digit ("99" -> "00").
@@ -207,7 +198,7 @@ bool ParseIniInteger(const QString &text, int *out)
             return false;
         quint64 value = 0;
         for (qsizetype i = 1; i < s.size(); ++i) {
-            const int digit = hexValue(s[i]);
+            const int digit = HexDigitValue(s[i]);
             if (digit < 0)
                 return false;
             value = value * 16 + quint64(digit);
