@@ -1,0 +1,296 @@
+#include "retrieval/charsheetprocessor.h"
+
+#include "model/baseskill.h"
+#include "util/stamps.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include "../model/characterworld.h"
+
+namespace {
+
+QByteArray sheetWith(const QByteArray &characterBody, const QByteArray &name = "Aria Kestrel")
+{
+    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<charactersheet><characters><character characterID=\"90000001\" name=\""
+           + name + "\">" + characterBody + "</character></characters></charactersheet>";
+}
+
+QByteArray skill(const char *name, int typeID, int points, int flag = 7)
+{
+    return QStringLiteral("<skill typeName=\"%1\" typeID=\"%2\"><groupID>255</groupID><flag>%3</flag><rank>1</rank>"
+                          "<skillpoints>%4</skillpoints><level>0</level></skill>")
+        .arg(QLatin1String(name))
+        .arg(typeID)
+        .arg(flag)
+        .arg(points)
+        .toLatin1();
+}
+
+class CharSheetProcessorTest : public ::testing::Test {
+protected:
+    void read(TCharacter &c, const QByteArray &xml, bool training = false)
+    {
+        TCharSheetProcessor(&world.database(), &world.cfg).ProcessCharacter(c, xml, training);
+    }
+
+    CharacterWorld world;
+    std::unique_ptr<TCharacter> aria = world.character(QStringLiteral("Aria Kestrel"), 90000001);
+};
+
+TEST_F(CharSheetProcessorTest, sheet_fillsIdentityAttributesImplantsSkillsAndIsStamped)
+{
+    read(*aria, world.sheet("kestrel.xml"));
+    EXPECT_EQ(aria->race, u"Caldari");
+    EXPECT_EQ(aria->bloodline, u"Deteis");
+    EXPECT_EQ(aria->gender, u"Female");
+    EXPECT_EQ(aria->corporation, QStringLiteral("Soci\u00e9t\u00e9 Mini\u00e8re du Nord"));
+    EXPECT_EQ(aria->isk, 12345678);
+    EXPECT_EQ(aria->baseAttributes, (TAttributes{8, 6, 9, 5, 7}));
+    EXPECT_EQ(aria->implants, (TAttributes{0, 0, 4, 0, 3}));
+    EXPECT_EQ(aria->sheetCacheTime, 3599000);
+    EXPECT_EQ(aria->implantCacheTime, 7199000);
+    EXPECT_EQ(aria->skills.count(), 5);
+    EXPECT_EQ(aria->SkillLevel(QStringLiteral("Small Hybrid Turret")), 4);
+    EXPECT_EQ(aria->SkillPointsOf(QStringLiteral("Caldari Frigate")), 16000);
+    EXPECT_EQ(aria->TotalSkillPoints(), 8000 + 45255 + 1414 + 16000 + 250);
+    EXPECT_EQ(aria->trainingSkill, nullptr);
+    EXPECT_TRUE(world.messages.isEmpty()) << world.messages.join(u'|').toStdString();
+
+    // Not passed through the program yet: stamped with now and written to the sheet file.
+    EXPECT_EQ(aria->lastUpdate, TDateTime::fromLocal(CharacterWorld::noon()));
+    const QByteArray stored = readFileBytes(aria->sheetFile);
+    EXPECT_TRUE(stored.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
+    EXPECT_TRUE(stored.contains("<UpdateTime>20080303120000</UpdateTime>"));
+    EXPECT_TRUE(stored.contains("<ExternalSource>1</ExternalSource>"));
+    EXPECT_TRUE(stored.contains("Soci\xe9t\xe9"));
+
+    // The stored copy carries its stamp: read as it is, not written again.
+    world.clock.set(CharacterWorld::noon().addSecs(600));
+    auto again = world.character(QStringLiteral("Aria Kestrel"), 90000001);
+    again->sheetFile = world.dir.filePath(QStringLiteral("other.xml"));
+    read(*again, stored);
+    EXPECT_FALSE(QFileInfo::exists(again->sheetFile));
+    EXPECT_EQ(again->lastUpdate, TDateTime::fromLocal(CharacterWorld::noon()));
+    EXPECT_EQ(again->TotalSkillPoints(), aria->TotalSkillPoints());
+}
+
+TEST_F(CharSheetProcessorTest, trainingDocument_setsTrainingSkillAndLocalEnd)
+{
+    auto tor = world.character(QStringLiteral("Tor Vorn"), 90000002);
+    read(*tor, world.sheet("vorn.xml"));
+    read(*tor, world.sheet("vorn.training.xml"), true);
+    ASSERT_NE(tor->trainingSkill, nullptr);
+    EXPECT_EQ(tor->trainingSkill->BaseName(), u"Caldari Frigate");
+    EXPECT_EQ(tor->trainingSkill->fromLevel, 2);
+    EXPECT_EQ(tor->trainingSkill->toLevel, 3);
+    EXPECT_EQ(tor->trainingToLevel, 3);
+    EXPECT_EQ(tor->trainingEndText, u"03/03/2008 14:30:00");
+    // 14:30 GMT is 15:30 in Amsterdam in March.
+    EXPECT_NEAR(tor->trainingEnd.value(), TDateTime::fromLocal(QDateTime(QDate(2008, 3, 3), QTime(15, 30))).value(), 1e-8);
+    EXPECT_EQ(tor->trainingCacheTime, 899000);
+    EXPECT_TRUE(QFileInfo::exists(tor->trainingFile));
+
+    // The sheet again: flag 61 counts as training seen, so the training stays.
+    read(*tor, world.sheet("vorn.xml"));
+    ASSERT_NE(tor->trainingSkill, nullptr);
+    EXPECT_EQ(tor->lastTrainingSkillName, u"Caldari Frigate");
+    // A sheet with no sign of training clears it.
+    read(*tor, sheetWith("<race>Minmatar</race>", "Tor Vorn").replace("90000001", "90000002"));
+    EXPECT_EQ(tor->trainingSkill, nullptr);
+}
+
+TEST_F(CharSheetProcessorTest, anotherCharactersSheet_isRefusedBeforeAnythingIsSet)
+{
+    auto other = world.character(QStringLiteral("Someone Else"), 42);
+    EXPECT_THROW(read(*other, world.sheet("kestrel.xml")), ESheetRefused);
+    EXPECT_EQ(other->name, u"Someone Else");
+    EXPECT_EQ(other->characterID, 42);
+    EXPECT_TRUE(other->skills.isEmpty());
+    EXPECT_TRUE(other->race.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(other->sheetFile));
+}
+
+TEST_F(CharSheetProcessorTest, skillBeforeTrainingBlock_isHandedOverFirst)
+{
+    const QByteArray xml = sheetWith(
+        "<attributes><perception>9</perception><willpower>6</willpower></attributes>"
+        "<skills><skillGroup groupID=\"255\">" + skill("Gunnery", 3300, 8000) + skill("Small Hybrid Turret", 3301, 1414)
+        + "</skillGroup></skills>"
+          "<skillTraining><skill typeID=\"3300\" trainingStartTime=\"03/03/2008 08:00:00\" "
+          "trainingEndTime=\"04/03/2008 08:00:00\"><characterID>90000001</characterID>"
+          "<trainingToLevel>4</trainingToLevel></skill></skillTraining>");
+    read(*aria, xml);
+    EXPECT_EQ(aria->SkillPointsOf(QStringLiteral("Small Hybrid Turret")), 1414);
+    ASSERT_NE(aria->trainingSkill, nullptr);
+    EXPECT_EQ(aria->trainingSkill->BaseName(), u"Gunnery");
+}
+
+TEST_F(CharSheetProcessorTest, trainingRecordOfAnotherCharacter_leavesTrainingUntouched)
+{
+    auto tor = world.character(QStringLiteral("Tor Vorn"), 90000002);
+    read(*tor, world.sheet("vorn.xml"));
+    read(*tor, world.sheet("vorn.training.xml"), true);
+    const TDateTime end = tor->trainingEnd;
+    QByteArray foreign = world.sheet("vorn.training.xml");
+    foreign.replace("<characterID>90000002</characterID>", "<characterID>777</characterID>")
+        .replace("14:30:00", "18:00:00");
+    read(*tor, foreign, true);
+    EXPECT_TRUE(world.messages.contains(u"invalid character ID"));
+    EXPECT_EQ(tor->trainingEnd, end);
+}
+
+TEST_F(CharSheetProcessorTest, implantRule_followsManualExpiration)
+{
+    const double now = TDateTime::fromLocal(CharacterWorld::noon()).value();
+    const struct {
+        double expiration;
+        bool taken;
+    } cases[] = {{-1, true}, {now + 1, false}, {now - 1, true}, {TCharacter::kKeepManualImplants, false}};
+    for (const auto &c : cases) {
+        auto a = world.character(QStringLiteral("Aria Kestrel"), 90000001);
+        a->implants = TAttributes{1, 1, 1, 1, 1};
+        a->manualImplantExpiration = TDateTime(c.expiration);
+        read(*a, world.sheet("kestrel.xml"));
+        EXPECT_EQ(a->implants.memory, c.taken ? 3 : 1) << c.expiration;
+    }
+}
+
+TEST_F(CharSheetProcessorTest, balanceAndNumbers_takeTheirDefaults)
+{
+    const struct {
+        const char *balance;
+        qint64 isk;
+    } balances[] = {{"1234567.89", 1234567}, {"  250000  ", 250000}, {"lots", -2147483647},
+                    {"-1500.50", -1500},     {"1e400", -2147483647}, {"99999999999999999999999", 9200000000000000000}};
+    for (const auto &b : balances) {
+        auto a = world.character(QStringLiteral("Aria Kestrel"), 90000001);
+        read(*a, sheetWith(QByteArray("<balance>") + b.balance + "</balance>"));
+        EXPECT_EQ(a->isk, b.isk) << b.balance;
+    }
+
+    read(*aria, sheetWith("<attributes><intelligence>seven</intelligence><memory>9999999999</memory></attributes>"
+                          "<skills><skillGroup>" + skill("Gunnery", 3300, 8000)
+                          + "<skill typeName=\"Navigation\" typeID=\"3449\"><skillpoints>lots</skillpoints></skill>"
+                            "</skillGroup></skills>"));
+    EXPECT_EQ(aria->baseAttributes.intelligence, -1);
+    EXPECT_EQ(aria->baseAttributes.memory, -1);
+    EXPECT_EQ(aria->SkillPointsOf(QStringLiteral("Navigation")), 0);
+}
+
+TEST_F(CharSheetProcessorTest, listCharacters_givesNameIdLinesInOrder)
+{
+    const QByteArray list = "<charactersheet><characters><character name=\"Aria Kestrel\" characterID=\"90000001\"/>"
+                            "<character name=\"Tor Vorn\" characterID=\"90000002\"/>"
+                            "<character name=\"No Id\"/><character name=\"aria kestrel\" characterID=\"5\"/>"
+                            "</characters></charactersheet>";
+    EXPECT_EQ(TCharSheetProcessor().ListCharacters(list),
+              (QStringList{QStringLiteral("Aria Kestrel=5"), QStringLiteral("Tor Vorn=90000002")}));
+}
+
+TEST_F(CharSheetProcessorTest, edits_writeTheChangedSheet)
+{
+    TCharSheetProcessor edit(&world.database());
+    EXPECT_THROW(edit.SetSkillNumber(QStringLiteral("Gunnery"), QStringLiteral("level"), 4), ESheetAssertion);
+    edit.LoadPathList(world.sheet("kestrel.xml"));
+    EXPECT_EQ(edit.RootName(), u"charactersheet");
+    edit.SetRootValue(QStringLiteral("characterManager"), QStringLiteral("UpdateTime"), QStringLiteral("20080303110000"));
+    edit.SetSkillNumber(QStringLiteral("Gunnery"), QStringLiteral("skillpoints"), 45255);
+    edit.DeleteSkill(QStringLiteral("Navigation"));
+    const QString file = world.dir.filePath(QStringLiteral("edited.xml"));
+    edit.SaveXML(file);
+    EXPECT_EQ(readFileBytes(file), edit.GetXML());
+
+    read(*aria, edit.GetXML());
+    EXPECT_EQ(aria->SkillPointsOf(QStringLiteral("Gunnery")), 45255);
+    EXPECT_EQ(aria->SkillLevel(QStringLiteral("Navigation")), -1);
+    EXPECT_EQ(aria->lastUpdate, TDateTime::fromLocal(CharacterWorld::noon().addSecs(-3600)));
+}
+
+QByteArray billionLaughs()
+{
+    QByteArray doc = "<?xml version=\"1.0\"?><!DOCTYPE c [<!ENTITY a0 \"lollollollollol\">";
+    for (int i = 1; i < 12; ++i)
+        doc += QStringLiteral("<!ENTITY a%1 \"&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;\">").arg(i).arg(i - 1).toLatin1();
+    return doc + "]><charactersheet><characters><character name=\"Aria Kestrel\"><race>&a11;</race></character>"
+                 "</characters></charactersheet>";
+}
+
+QByteArray utf16Sheet()
+{
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><charactersheet><characters>"
+                                        "<character name=\"Aria Kestrel\"><race>Caldari \u00e9</race></character>"
+                                        "</characters></charactersheet>");
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+QByteArray deepDocument()
+{
+    QByteArray doc = "<charactersheet><characters><character name=\"Aria Kestrel\">";
+    for (int i = 0; i < 20000; ++i)
+        doc += "<characters><character>";
+    return doc;
+}
+
+// Hostile documents give their result (or a refusal) at once; none may crash or hang.
+TEST_F(CharSheetProcessorTest, hostileDocuments_giveTheirResultsQuickly)
+{
+    enum Outcome { Read, Refused, Assertion, Convert };
+    const struct {
+        const char *what;
+        QByteArray xml;
+        Outcome outcome;
+        const char *race;
+    } cases[] = {
+        {"empty", QByteArray(), Refused, ""},
+        {"an HTML page", "<html><body><p>Temporarily Disabled<br></body></html>", Refused, ""},
+        {"truncated", world.sheet("kestrel.xml").left(700), Refused, ""},
+        {"no node at all", "<charactersheet/>", Assertion, ""},
+        {"missing elements", sheetWith(""), Read, ""},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"X-NOPE\"?><charactersheet/>", Refused, ""},
+        {"entity expansion", billionLaughs(), Refused, ""},
+        {"UTF-16", utf16Sheet(), Read, "Caldari \xc3\xa9"},
+        {"deep nesting", deepDocument(), Refused, ""},
+        {"huge text", sheetWith("<race>" + QByteArray(8 << 20, 'x') + "</race>"), Read, nullptr},
+        {"skill with another type ID", sheetWith("<skills><skillGroup>" + skill("Gunnery", 1, 1) + "</skillGroup></skills>"),
+         Assertion, ""},
+        {"impossible training end",
+         sheetWith("<skillTraining><skill typeID=\"3300\" trainingEndTime=\"31/02/2008 25:00:00\">"
+                   "<characterID>90000001</characterID><trainingToLevel>1</trainingToLevel></skill></skillTraining>"),
+         Convert, ""},
+    };
+    for (const auto &c : cases) {
+        auto a = world.character(QStringLiteral("Aria Kestrel"), 90000001);
+        QElapsedTimer timer;
+        timer.start();
+        Outcome got = Read;
+        try {
+            read(*a, c.xml);
+        } catch (const ESheetRefused &) {
+            got = Refused;
+        } catch (const ESheetAssertion &) {
+            got = Assertion;
+        } catch (const EConvertError &) {
+            got = Convert;
+        }
+        EXPECT_EQ(got, c.outcome) << c.what;
+        EXPECT_LT(timer.elapsed(), 5000) << c.what;
+        EXPECT_EQ(a->name, u"Aria Kestrel") << c.what;
+        if (c.race) {
+            EXPECT_EQ(a->race, QString::fromUtf8(c.race)) << c.what;
+        }
+    }
+}
+
+TEST_F(CharSheetProcessorTest, unknownSkill_isReportedAndTheOthersRead)
+{
+    read(*aria, sheetWith("<skills><skillGroup>" + skill("Basket-Weaving", 99999, 500) + skill("Gunnery", 3300, 8000)
+                          + "</skillGroup></skills>"));
+    EXPECT_EQ(world.messages, QStringList{QStringLiteral("unknown skill in character XML: Basket Weaving")});
+    EXPECT_EQ(aria->SkillLevel(QStringLiteral("Gunnery")), 3);
+}
+
+} // namespace
