@@ -403,14 +403,16 @@ public:
         return m_state;
     }
 
+    // Returns once the port thread has opened or closed the port, so that the next probe sees the mode.
     void setState(const PortState &st)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_state = st;
-        }
+        std::unique_lock lock(m_mutex);
+        m_state = st;
+        const unsigned wanted = ++m_generation;
         const char byte = 'w';
         (void)!::write(m_wake[1], &byte, 1);
+        m_applied.wait_for(lock, std::chrono::seconds(5),
+                           [&] { return m_appliedGeneration >= wanted || g_stopping; });
     }
 
     void stop()
@@ -455,7 +457,13 @@ private:
     void run()
     {
         while (!g_stopping) {
-            const PortState st = state();
+            PortState st;
+            unsigned generation = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                st = m_state;
+                generation = m_generation;
+            }
             // A refusal needs a closed port, not a closed connection.
             if (st.mode == PortMode::Down && m_listen >= 0) {
                 closeListener();
@@ -464,6 +472,11 @@ private:
                 if (!openListener(m_port, error))
                     std::cerr << error << std::endl;
             }
+            {
+                std::lock_guard lock(m_mutex);
+                m_appliedGeneration = generation;
+            }
+            m_applied.notify_all();
             pollfd fds[3] = {{g_stopPipe[0], POLLIN, 0}, {m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
             const int n = ::poll(fds, m_listen >= 0 ? 3 : 2, 1000);
             if (n <= 0)
@@ -506,6 +519,9 @@ private:
     }
 
     std::mutex m_mutex;
+    std::condition_variable m_applied;
+    unsigned m_generation = 0;
+    unsigned m_appliedGeneration = 0;
     PortState m_state;
     int m_listen = -1;
     int m_port = 0;
