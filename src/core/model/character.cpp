@@ -106,8 +106,10 @@ void rewriteSection(TIniFile &ini, const QString &section, const QStringList &ke
 } // namespace
 
 TCharacter::TCharacter(const QString &name, const TCFG &cfg, const TBaseSkillSet *database, TAccount *account)
-    : name(name), account(account), skills(database, this), books(database, this), m_cfg(cfg)
+    : name(name), account(account), skills(database, this), books(database, this), queue(database, this), m_cfg(cfg)
 {
+    // A character saved before it was ever loaded must not leave an empty script file behind.
+    signatureScript = DefaultSignatureScript();
 }
 
 TCharacter::~TCharacter() = default;
@@ -152,7 +154,7 @@ void TCharacter::LoadFromSettings(const QString &characterName)
         trainingHistory = readLines(HistoryFile());
 
     loadSkills();
-    // TODO(issue 4): the queue from section "skillqueue." + name once TQueue exists.
+    queue.LoadFrom(ini, TQueue::SectionName(name));
     parseFavorites(ini.ReadSectionValues(kBooksSection + name));
     skillPriorities = ini.ReadSectionValues(kPrioritySection + name);
 
@@ -219,7 +221,7 @@ void TCharacter::SaveToSettings(bool anonymised)
     ini.WriteBool(section, QStringLiteral("Visible"), visible);
     ini.WriteInteger(section, QStringLiteral("Clone"), clone);
 
-    // TODO(issue 4): section "skillqueue." + name from the queue once TQueue exists.
+    queue.SaveTo(ini, TQueue::SectionName(name));
     QStringList bookLines;
     for (qsizetype i = 0; i < books.count(); ++i)
         bookLines.append(QStringLiteral("%1#%2=%3").arg(i).arg(books.nameAt(i), books.at(i)->notes));
@@ -350,9 +352,9 @@ void TCharacter::SetTrainingSkill(const QString &skillName)
         if (trainingSkill) {
             trainingSkill->fromLevel = trainingSkill->Level();
             trainingSkill->toLevel = trainingSkill->Level() + 1;
-            // TODO(issue 4): the training skill itself goes to the front of the queue once TQueue exists.
         }
     }
+    queue.SetTrainingStep(trainingSkill);
     RecordTrainingHistory();
 }
 
@@ -379,8 +381,10 @@ void TCharacter::RecordTrainingHistory()
 
 void TCharacter::SetTrainingEnd(const QString &text, int level)
 {
-    if (::SetTrainingEnd(text, level, GetAttributes(), LearningLevel(), *this))
+    if (::SetTrainingEnd(text, level, GetAttributes(), LearningLevel(), *this)) {
+        queue.SetTrainingStep(nullptr);
         RecordTrainingHistory();
+    }
 }
 
 bool TCharacter::CacheExpired() const
@@ -469,7 +473,20 @@ void TCharacter::SetSkillPriority(const QString &skillName, const QString &prior
 void TCharacter::RefreshCharacterInfo()
 {
     ReloadSheetFiles();
-    // TODO(issue 4): TidyQueue once TQueue exists.
+    queue.TidyQueue();
+}
+
+void TCharacter::startTrainingFromQueue(const QString &skillName)
+{
+    // TODO(offline edits): StartManualTraining of the skill, then RefreshCharacterInfo.
+    Q_UNUSED(skillName);
+}
+
+void TCharacter::clearTrainingFromQueue()
+{
+    if (QFileInfo::exists(trainingFile))
+        QFile::remove(trainingFile);
+    RefreshCharacterInfo();
 }
 
 bool TCharacter::DebugParseXML()

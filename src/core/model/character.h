@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/attributes.h"
+#include "model/queue.h"
+#include "model/queueowner.h"
 #include "model/skillset.h"
 #include "storage/scriptprovider.h"
 #include "util/datetime.h"
@@ -38,13 +40,13 @@ struct TCloneGrade {
 };
 
 // One game character as the program keeps it. Owned by its account; main thread only.
-class TCharacter : public TTrainingState {
+class TCharacter : public TTrainingState, public TQueueOwner {
 public:
     // `manualImplantExpiration`: hand-set implants survive the next sheet download only.
     static constexpr double kKeepManualImplants = -2147483647;
 
     TCharacter(const QString &name, const TCFG &cfg, const TBaseSkillSet *database, TAccount *account = nullptr);
-    ~TCharacter();
+    ~TCharacter() override;
     TCharacter(const TCharacter &) = delete;
     TCharacter &operator=(const TCharacter &) = delete;
 
@@ -68,6 +70,7 @@ public:
     // Skills and training (the rest of the training is TTrainingState).
     TSkillSet skills;
     TSkillSet books;
+    TQueue queue;   // after the skills: its steps may borrow the training skill
     QString lastTrainingSkillName;
     qint64 lastTrainingPoints = 0;
     qint64 totalSkillPoints = 0;
@@ -90,7 +93,7 @@ public:
     QStringList iskHistory;
     QStringList spHistory;
     QStringList trainingHistory;
-    QStringList signatureScript;
+    QStringList signatureScript;   // the default script from the start
     QString signatureFile;
     TCorpLink corpLink;
 
@@ -141,9 +144,9 @@ public:
     bool DebugParseXML();
 
     // Training arithmetic over this character's own data.
-    int LearningLevel() const { return skills.LearningLevel(); }
+    int LearningLevel() const override { return skills.LearningLevel(); }
     int LearningSkillBonus(TAttribute a) const { return skills.LearningSkillBonus(a); }
-    TAttributes GetAttributes() const { return skills.GetAttributes(baseAttributes, implants); }
+    TAttributes GetAttributes() const override { return skills.GetAttributes(baseAttributes, implants); }
     qint64 SecondsToTrainSkill(const TSkill &s, int level) const
     {
         return ::SecondsToTrainSkill(s, level, GetAttributes(), LearningLevel(), *this);
@@ -183,6 +186,14 @@ public:
     QString HistoryFile() const;
     QString NotesFile() const;
     QString DefaultSignatureFile() const;
+
+    // TQueueOwner.
+    QString ownerName() const override { return name; }
+    const TSkillSet &ownerSkills() const override { return skills; }
+    const TSkillSet &ownerBooks() const override { return books; }
+    const TTrainingState &ownerTraining() const override { return *this; }
+    void startTrainingFromQueue(const QString &skillName) override;
+    void clearTrainingFromQueue() override;
 
 private:
     void progress(const QString &text) const;

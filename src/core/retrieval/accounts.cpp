@@ -240,7 +240,7 @@ QList<TCharacter *> TAccounts::PrepareCharacterList()
             if (!c->visible || c->deleted)
                 continue;
             try {
-                // TODO(issue 4): c->queue.TidyQueue() once TQueue exists.
+                c->queue.TidyQueue();
                 if (c->portraitFile.isEmpty())
                     c->portraitFile = QStringLiteral("%1%2.jpg").arg(m_cfg.PortraitDir()).arg(c->characterID);
                 list.append(c.get());
