@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "controller.h"
+#include "model/character.h"
 #include "model/skilltexts.h"
 
 #include <QDir>
@@ -16,6 +17,21 @@ struct Command {
     std::function<int(Controller &, const QStringList &, QTextStream &, QTextStream &)> handler;
     QStringList choices = {}; // the values the first argument may take; any when empty
 };
+
+TCharacter *findCharacter(Controller &c, const QString &name, QTextStream &err)
+{
+    TCharacter *character = c.FindCharacter(name);
+    if (!character)
+        err << "skillwright: no character named " << name << Qt::endl;
+    return character;
+}
+
+TQueueStyleOptions queueOptions(const Controller &c)
+{
+    TQueueStyleOptions options;
+    options.highlightBooks = c.cfg().HighlightBooks;
+    return options;
+}
 
 const QList<Command> &commands()
 {
@@ -42,6 +58,44 @@ const QList<Command> &commands()
          [](Controller &c, const QStringList &, QTextStream &out, QTextStream &) {
              out << SkillsHistoryText(c.skills()) << Qt::endl;
              return Commands::kOk;
+         }},
+        {QStringLiteral("character"), QStringLiteral("list"), {},
+         QStringLiteral("print name, ID, account, skill points, training skill and its end per character"),
+         [](Controller &c, const QStringList &, QTextStream &out, QTextStream &) {
+             const QString text = c.CharacterListText();
+             if (!text.isEmpty())
+                 out << text << Qt::endl;
+             return Commands::kOk;
+         }},
+        {QStringLiteral("queue"), QStringLiteral("show"), {QStringLiteral("CHARACTER")},
+         QStringLiteral("print the queue window's rows and total line"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
+             TCharacter *character = findCharacter(c, a.at(0), err);
+             if (!character)
+                 return Commands::kFailure;
+             out << character->queue.QueueWindowText(queueOptions(c)) << Qt::endl;
+             return Commands::kOk;
+         }},
+        {QStringLiteral("queue"), QStringLiteral("export"), {QStringLiteral("CHARACTER"), QStringLiteral("FILE")},
+         QStringLiteral("write the character's queue as a .qf file"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
+             TCharacter *character = findCharacter(c, a.at(0), err);
+             if (!character)
+                 return Commands::kFailure;
+             const QString path = QDir::current().absoluteFilePath(a.at(1));
+             character->queue.ExportToFile(path);
+             out << path << Qt::endl;
+             return Commands::kOk;
+         }},
+        {QStringLiteral("queue"), QStringLiteral("import"), {QStringLiteral("CHARACTER"), QStringLiteral("FILE")},
+         QStringLiteral("append a .qf file to the character's queue; prints the result code"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
+             TCharacter *character = findCharacter(c, a.at(0), err);
+             if (!character)
+                 return Commands::kFailure;
+             const int result = character->queue.ImportFromFile(QDir::current().absoluteFilePath(a.at(1)));
+             out << result << Qt::endl;
+             return result == 0 ? Commands::kOk : Commands::kFailure;
          }},
         {QStringLiteral("incident"), QString(), {}, QStringLiteral("write the incident archive and print its path"),
          [](Controller &c, const QStringList &, QTextStream &out, QTextStream &) {

@@ -5,7 +5,9 @@
 #include "siblingapps.h"
 #include "storage/exceptionreports.h"
 #include "storage/incident.h"
+#include "model/character.h"
 #include "util/errors.h"
+#include "util/stamps.h"
 #include "util/files.h"
 #include "util/strings.h"
 #include "util/usermessage.h"
@@ -149,11 +151,13 @@ void Controller::Initialize()
         // 12. Master data (master.pak): TODO (ship data).
         // 13. Skill database.
         LoadSkillDatabase();
-        // 14. Accounts: TODO(issue 4).
+        // 14. Accounts with their characters.
+        LoadAccounts();
         // 15-16. Ship data and market groups: TODO (ship data).
         // 17. Notification rules: kept as stored until rules are built from them (notification rules).
         m_storedActions = m_cfg.settings().ReadSectionValues(QStringLiteral("action"));
-        // 18. Characters: TODO(issue 4).
+        // 18. Characters.
+        RefreshCharacterList();
         // 19. Window layout.
         m_layout.LoadLayout(m_cfg.settings(), m_screenSize);
         m_state.plannerDays = m_layout.showdays;
@@ -272,13 +276,20 @@ void Controller::ReportUnwritableLogFolder()
 TRunDataHooks Controller::RunDataHooks()
 {
     TRunDataHooks hooks;
-    // Characters' documents join with the accounts: TODO(issue 4).
+    hooks.characters = [this] {
+        QList<TRunDataCharacter> out;
+        for (qsizetype a = 0; m_accounts && a < m_accounts->count(); ++a)
+            for (const auto &c : m_accounts->at(a)->characters())
+                out.append({c->characterID, c->sheetText, c->trainingText});
+        return out;
+    };
     hooks.saveSettingsCopy = [this](const QString &settingsFile) {
         const QString own = m_cfg.SettingsFile;
         m_cfg.SettingsFile = settingsFile;
         try {
             SaveSettings(m_cfg, true, SettingsHooks());
-            // The accounts' incident form is saved here: TODO(issue 4).
+            if (m_accounts)
+                m_accounts->SaveAccounts(true);
         } catch (...) {
             m_cfg.SettingsFile = own;
             throw;
@@ -372,6 +383,73 @@ void Controller::LoadSkillDatabase()
         m_prompter.error(QStringLiteral("critical: error loading skill data"));
 }
 
+void Controller::LoadAccounts()
+{
+    m_accounts = std::make_unique<TAccounts>(m_cfg, m_skills);
+    m_accounts->onError = [this](const QString &source, const QString &message, TAccount *, const QString &context) {
+        m_logger.LogAppError(source, message, context);
+    };
+    m_accounts->onAppLog = [this](const QString &text) { AppLog(text); };
+    m_accounts->onProgress = [this](const QString &text) { Q_EMIT statusMessage(text); };
+    try {
+        m_accounts->LoadAccounts();
+        AppLog(QStringLiteral("%1 accounts loaded").arg(m_accounts->count()));
+    } catch (const std::exception &e) {
+        const QString message = QString::fromUtf8(e.what());
+        m_prompter.error(QStringLiteral("an error occurred loading the accounts object: ") + message);
+        m_logger.LogError(QStringLiteral("main"), message, TLogger::kCaughtException,
+                          QStringLiteral("initialize:accounts.load"));
+    }
+}
+
+void Controller::RefreshCharacterList()
+{
+    if (!m_accounts)
+        return;
+    try {
+        m_characterList = m_accounts->PrepareCharacterList();
+    } catch (const std::exception &e) {
+        m_prompter.error(QStringLiteral("an error occurred loading the character information: ") +
+                         QString::fromUtf8(e.what()));
+    }
+    Q_EMIT charactersChanged();
+}
+
+bool Controller::SaveAccounts()
+{
+    return !m_accounts || m_accounts->SaveAccounts(false);
+}
+
+TCharacter *Controller::FindCharacter(const QString &name) const
+{
+    return m_accounts ? m_accounts->FindCharacterByName(name) : nullptr;
+}
+
+QString Controller::CharacterListText() const
+{
+    QStringList lines;
+    if (!m_accounts)
+        return {};
+    for (qsizetype a = 0; a < m_accounts->count(); ++a) {
+        const TAccount *account = m_accounts->at(a);
+        for (const auto &c : account->characters()) {
+            if (c->deleted)
+                continue;
+            const bool training = c->trainingSkill && c->trainingSkill->baseSkill;
+            lines << QStringList{c->name,
+                                 QString::number(c->characterID),
+                                 account->userName,
+                                 QString::number(c->TotalSkillPoints()),
+                                 training ? c->trainingSkill->baseSkill->name + QLatin1Char(' ') +
+                                                LevelToRoman(c->trainingToLevel)
+                                          : QString(),
+                                 training ? FormatStamp(c->trainingEnd) : QString()}
+                         .join(QLatin1Char('\t'));
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 void Controller::ShutDown()
 {
     if (m_state.shutDownDone)
@@ -399,7 +477,15 @@ void Controller::ShutDown()
         m_prompter.error(QStringLiteral("an error occurred saving the layout"));
     }
     Q_EMIT statusMessage(QStringLiteral("shutting down, please wait..(saving characters)"));
-    // Accounts and characters are saved here (close[2]): TODO(issue 4).
+    try {
+        if (!SaveAccounts())
+            m_prompter.error(QStringLiteral("an error occurred saving character data, please see the exception log "
+                                            "for more information"));
+    } catch (const std::exception &e) {
+        m_logger.LogAppError(source, QString::fromUtf8(e.what()), QStringLiteral("close[2]"));
+        m_prompter.error(QStringLiteral("an exception occurred saving the character data, please see the log for "
+                                        "more information"));
+    }
     Q_EMIT statusMessage(QStringLiteral("shutting down, please wait..(saving settings)"));
     try {
         SaveSettingsNow();
@@ -453,8 +539,8 @@ void Controller::acSaveExecute()
 {
     Q_EMIT statusMessage(QStringLiteral("saving settings.."));
     Q_EMIT busyChanged(true);
-    // Accounts and characters are saved first: TODO(issue 4).
     try {
+        SaveAccounts();
         SaveSettingsNow();
         // The skill list window stores its column widths here: TODO (skill list window).
         m_state.lastSaveTime = TDateTime::now();

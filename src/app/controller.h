@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/baseskillset.h"
+#include "retrieval/accounts.h"
 #include "runstate.h"
 #include "storage/cfg.h"
 #include "storage/logger.h"
@@ -16,6 +17,7 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class Prompter;
 
@@ -94,6 +96,13 @@ public:
     void SetScreenSize(QSize size) { m_screenSize = size; }
     TTextStyle &styles() { return m_styles; }
     TLayoutSettings &layout() { return m_layout; }
+    // Null until the accounts are loaded at start-up.
+    TAccounts *accounts() const { return m_accounts.get(); }
+    // The characters of the main window's list, in list order.
+    const QList<TCharacter *> &characterList() const { return m_characterList; }
+    TCharacter *FindCharacter(const QString &name) const;
+    // "character list": name, ID, account, skill points, skill in training and its end; one per line.
+    QString CharacterListText() const;
 
 Q_SIGNALS:
     void debugMenuShown(bool shown);
@@ -101,6 +110,7 @@ Q_SIGNALS:
     void skillIconSetChanged(int set);
     void layoutLoaded();
     void layoutSaving();
+    void charactersChanged(); // the character list was rebuilt
     void skillTreeCleared();
     void skillTreeRebuilt();
     void statusMessage(const QString &text); // the last status-bar panel
@@ -117,6 +127,9 @@ private:
     QString ScriptsPath() const;
     void LoadScripts();
     void LoadSkillDatabase();
+    void LoadAccounts();
+    void RefreshCharacterList();
+    bool SaveAccounts();
     TSettingsHooks SettingsHooks();
     void ReportUnwritableLogFolder();
     void SaveSettingsNow();
@@ -133,6 +146,9 @@ private:
     TmsgObj m_messages;
     TScriptProvider m_scripts;
     TBaseSkillSet m_skills;
+    // After the skill database: characters reference its skills.
+    std::unique_ptr<TAccounts> m_accounts;
+    QList<TCharacter *> m_characterList;
     TTextStyle m_styles;
     TLayoutSettings m_layout;
     QStringList m_storedActions; // section `action` as read, kept until rules are built from it

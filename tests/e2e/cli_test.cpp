@@ -267,3 +267,64 @@ TEST(CommandLine, incident_archiveKeepsSecretsOut)
     EXPECT_TRUE(settings.contains(enciphered.toUtf8()));
     EXPECT_FALSE(settings.contains(secret.toUtf8()));
 }
+
+namespace {
+// An application folder with one account and one character read from the sheet fixtures.
+QString characterFolder(const QTemporaryDir &dir)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("XML"));
+    QFile::copy(testDataPath(QStringLiteral("sheets/vorn.xml")), dir.filePath(QStringLiteral("XML/90000002.xml")));
+    QFile::copy(testDataPath(QStringLiteral("sheets/vorn.training.xml")),
+                dir.filePath(QStringLiteral("XML/90000002.training.xml")));
+    writeFileBytes(dir.filePath(QStringLiteral("settings.dat")),
+                   "[accounts]\npilot=1,0,\n[account.pilot]\ncharacters=Tor Vorn\n[character.Tor Vorn]\nID=90000002\n");
+    return dir.path();
+}
+} // namespace
+
+TEST(CommandLine, characterAndQueueCommands_workOnStoredCharacters)
+{
+    QTemporaryDir dir;
+    const QString app = characterFolder(dir);
+    Result list = run({QStringLiteral("--appdir"), app, QStringLiteral("character"), QStringLiteral("list")});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    const QStringList fields = list.out.split(QLatin1Char('\n')).first().split(QLatin1Char('\t'));
+    ASSERT_EQ(fields.size(), 6) << list.out.toStdString();
+    EXPECT_EQ(fields.mid(0, 3), (QStringList{QStringLiteral("Tor Vorn"), QStringLiteral("90000002"),
+                                             QStringLiteral("pilot")}));
+
+    const QString plan = dir.filePath(QStringLiteral("plan.qf"));
+    writeFileBytes(plan, "#:SKILLQUEUE\n0#Motion Prediction=0-3\n1#Navigation=0-2\n");
+    Result imported = run({QStringLiteral("--appdir"), app, QStringLiteral("queue"), QStringLiteral("import"),
+                           QStringLiteral("Tor Vorn"), plan});
+    EXPECT_EQ(imported.out.trimmed(), QStringLiteral("0"));
+
+    // Saved at shutdown, so the next run shows it, with the prerequisite inserted in front.
+    Result shown = run({QStringLiteral("--appdir"), app, QStringLiteral("queue"), QStringLiteral("show"),
+                        QStringLiteral("Tor Vorn")});
+    EXPECT_EQ(shown.exitCode, 0);
+    const QStringList rows = shown.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 4) << shown.out.toStdString();
+    EXPECT_TRUE(rows.at(0).startsWith(QStringLiteral("Gunnery\t"))) << "helper step first";
+    EXPECT_TRUE(rows.at(1).startsWith(QStringLiteral("Motion Prediction\tIII\t")));
+    EXPECT_TRUE(rows.last().startsWith(QStringLiteral("total: ")));
+
+    const QString out = dir.filePath(QStringLiteral("out.qf"));
+    EXPECT_EQ(run({QStringLiteral("--appdir"), app, QStringLiteral("queue"), QStringLiteral("export"),
+                   QStringLiteral("Tor Vorn"), out})
+                  .exitCode,
+              0);
+    const QByteArray exported = readFileBytes(out);
+    EXPECT_TRUE(exported.startsWith("#:SKILLQUEUE\n"));
+    EXPECT_TRUE(exported.contains("Motion Prediction=0-3"));
+    EXPECT_FALSE(exported.contains("Gunnery")) << "helper steps are not saved";
+
+    writeFileBytes(plan, "not a queue\n");
+    Result refused = run({QStringLiteral("--appdir"), app, QStringLiteral("queue"), QStringLiteral("import"),
+                          QStringLiteral("Tor Vorn"), plan});
+    EXPECT_EQ(refused.out.trimmed(), QStringLiteral("602"));
+    EXPECT_EQ(run({QStringLiteral("--appdir"), app, QStringLiteral("queue"), QStringLiteral("show"),
+                   QStringLiteral("Nobody")})
+                  .exitCode,
+              1);
+}
