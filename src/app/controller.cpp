@@ -420,6 +420,14 @@ bool Controller::SaveAccounts()
     return !m_accounts || m_accounts->SaveAccounts(false);
 }
 
+bool Controller::ConfirmManualChange()
+{
+    return !m_cfg.confirmSetTraining ||
+           m_prompter.question(QStringLiteral("Warning: this will modify the XML data, which will be overwritten after "
+                                              "the next update. do you want to proceed?"),
+                               false);
+}
+
 TCharacter *Controller::FindCharacter(const QString &name) const
 {
     return m_accounts ? m_accounts->FindCharacterByName(name) : nullptr;

@@ -101,6 +101,10 @@ public:
     // The characters of the main window's list, in list order.
     const QList<TCharacter *> &characterList() const { return m_characterList; }
     TCharacter *FindCharacter(const QString &name) const;
+    // Before a manual change of character data (asked while `confirmSetTraining` is on).
+    bool ConfirmManualChange();
+    // After characters were added or removed: the list rebuilt and shown again.
+    void ReloadCharacterList() { RefreshCharacterList(); }
     // "character list": name, ID, account, skill points, skill in training and its end; one per line.
     QString CharacterListText() const;
 

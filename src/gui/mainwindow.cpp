@@ -1,6 +1,10 @@
 #include "mainwindow.h"
 
+#include "characterdialogs.h"
+#include "characterpanel.h"
 #include "controller.h"
+#include "model/character.h"
+#include "queuepanel.h"
 #include "model/skilltexts.h"
 #include "prompter.h"
 #include "skilltreepanel.h"
@@ -16,15 +20,29 @@
 #include <QMessageBox>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSplitter>
+#include <QTimer>
 #include <QStatusBar>
 #include <QUrl>
 
 MainWindow::MainWindow(Controller &controller, QWidget *parent)
-    : QMainWindow(parent), m_controller(controller), m_skillTree(new SkillTreePanel(controller.skills(), this))
+    : QMainWindow(parent), m_controller(controller), m_skillTree(new SkillTreePanel(controller.skills(), this)),
+      m_characters(new CharacterPanel(controller, this)), m_trainingTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Skillwright"));
-    setCentralWidget(m_skillTree);
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(m_characters);
+    splitter->addWidget(m_skillTree);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setSizes({700, 320});
+    setCentralWidget(splitter);
+    connect(m_skillTree, &SkillTreePanel::skillActivated, m_characters->queue(), &QueuePanel::addSkill);
+    connect(&m_controller, &Controller::charactersChanged, this, &MainWindow::charactersReloaded);
+    m_trainingTimer->setInterval(1000);
+    connect(m_trainingTimer, &QTimer::timeout, this, &MainWindow::trainingTick);
+    m_trainingTimer->start();
     buildMenus();
     buildStatusBar();
     connect(&m_controller, &Controller::skillTreeCleared, m_skillTree, &SkillTreePanel::clear);
@@ -62,6 +80,38 @@ void MainWindow::buildMenus()
     skills->addAction(QStringLiteral("Skillpoint Table"), this, &MainWindow::showSkillpointTable);
     skills->addAction(QStringLiteral("Skills History"), this, &MainWindow::showSkillsHistory);
 
+    QMenu *character = menuBar()->addMenu(QStringLiteral("&Character"));
+    character->addAction(QStringLiteral("Refresh Character Info"), this, [this] {
+        if (TCharacter *c = m_characters->current()) {
+            m_trainingTimer->stop(); // the character is rebuilt under the tick
+            c->RefreshCharacterInfo();
+            m_trainingTimer->start();
+            m_characters->queue()->refresh();
+            trainingTick();
+        }
+    });
+    character->addAction(QStringLiteral("Stop Training"), this, [this] {
+        TCharacter *c = m_characters->current();
+        if (c && m_controller.ConfirmManualChange()) {
+            c->StopTraining();
+            m_characters->queue()->refresh();
+            trainingTick();
+        }
+    });
+    character->addAction(QStringLiteral("Attribute Breakdown"), this, &MainWindow::showAttributeBreakdown);
+    character->addAction(QStringLiteral("Clone.."), this, [this] {
+        if (TCharacter *c = m_characters->current())
+            CloneDialog(*c, this).exec();
+    });
+    character->addAction(QStringLiteral("Implants.."), this, [this] {
+        if (TCharacter *c = m_characters->current()) {
+            ImplantsDialog(*c, this).exec();
+            trainingTick();
+        }
+    });
+    character->addSeparator();
+    character->addAction(QStringLiteral("Add a blank character"), this, [this] { AddBlankCharacter(m_controller, this); });
+
     QMenu *logs = menuBar()->addMenu(QStringLiteral("&Logs"));
     const struct {
         const char *title;
@@ -83,6 +133,11 @@ void MainWindow::buildMenus()
 
     m_debugMenu = menuBar()->addMenu(QStringLiteral("&Debug"));
     m_debugMenu->addAction(QStringLiteral("set source folder"), this, &MainWindow::setSourceFolder);
+    m_debugMenu->addAction(QStringLiteral("parse XML"), this, [this] {
+        if (TCharacter *c = m_characters->current(); c && !c->DebugParseXML())
+            m_controller.prompter().info(QStringLiteral("the character's XML could not be parsed"));
+        m_characters->queue()->refresh();
+    });
     m_debugMenu->addAction(QStringLiteral("reload scripts.bfs"), this, [this] {
         const QString problem = m_controller.ReloadScripts();
         if (!problem.isEmpty())
@@ -180,6 +235,40 @@ void MainWindow::exportBaseSkills()
         return;
     }
     m_controller.prompter().openUrl(QUrl::fromLocalFile(path));
+}
+
+void MainWindow::charactersReloaded()
+{
+    m_characters->reload();
+    if (m_controller.accounts())
+        m_panels.at(kIskPanel)->setText(FormatIskTotal(m_controller.accounts()->TotalBalance()));
+}
+
+void MainWindow::trainingTick()
+{
+    if (m_controller.state().isMinimized || isMinimized())
+        return;
+    m_characters->tick();
+}
+
+void MainWindow::showAttributeBreakdown()
+{
+    const TCharacter *c = m_characters->current();
+    if (!c)
+        return;
+    QStringList lines;
+    const struct {
+        const char *name;
+        TAttribute code;
+    } attributes[] = {{"intelligence", kIntelligence}, {"perception", kPerception}, {"charisma", kCharisma},
+                      {"willpower", kWillpower},       {"memory", kMemory}};
+    const TAttributes bonuses = c->skills.LearningSkillBonuses();
+    for (const auto &a : attributes) {
+        lines << AttributeBreakdownLines(QString::fromLatin1(a.name), c->baseAttributes, bonuses, c->implants,
+                                         c->LearningLevel());
+        lines << QString();
+    }
+    (new TextWindow(QStringLiteral("Attribute Breakdown"), lines.join(QLatin1Char('\n')), this))->show();
 }
 
 void MainWindow::exportIncident()

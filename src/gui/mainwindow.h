@@ -3,7 +3,9 @@
 #include <QMainWindow>
 
 class Controller;
+class CharacterPanel;
 class SkillTreePanel;
+class QTimer;
 class QLabel;
 class QMenu;
 
@@ -12,11 +14,13 @@ class QMenu;
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int kStatusPanels = 5; // accounts, update mode, server, game time, messages
+    static constexpr int kStatusPanels = 6; // accounts, update mode, server, game time, ISK total, messages
+    static constexpr int kIskPanel = 4;
 
     explicit MainWindow(Controller &controller, QWidget *parent = nullptr);
 
     SkillTreePanel *skillTree() const { return m_skillTree; }
+    CharacterPanel *characters() const { return m_characters; }
     QLabel *statusPanel(int index) const { return m_panels.value(index); }
 
     // Geometry and state from the layout settings.
@@ -30,6 +34,9 @@ public:
     void showAbout();
     void setSourceFolder();
     void exportIncident();
+    void showAttributeBreakdown();
+    // The one-second training tick: live figures of the displayed character.
+    void trainingTick();
     // Hands the window's geometry to the controller's layout before it is saved.
     void storeLayout();
 
@@ -40,9 +47,12 @@ private:
     void buildMenus();
     void buildStatusBar();
     void rebuildSiblingMenu();
+    void charactersReloaded();
 
     Controller &m_controller;
     SkillTreePanel *m_skillTree;
+    CharacterPanel *m_characters;
+    QTimer *m_trainingTimer;
     QList<QLabel *> m_panels;
     QMenu *m_siblingMenu = nullptr;
     QMenu *m_debugMenu = nullptr;

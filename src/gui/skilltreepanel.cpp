@@ -30,6 +30,11 @@ SkillTreePanel::SkillTreePanel(const TBaseSkillSet &skills, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
+    m_tree->setDragEnabled(true); // skills are dragged onto the queue
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int) {
+        if (item && item->data(0, kSkillRole).isValid())
+            Q_EMIT skillActivated(item->text(0));
+    });
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current, QTreeWidgetItem *) { showDetails(current); });
 }

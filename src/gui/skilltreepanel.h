@@ -17,6 +17,10 @@ public:
     void rebuild();
     QTreeWidget *tree() const { return m_tree; }
 
+Q_SIGNALS:
+    // A skill was double-clicked: its name.
+    void skillActivated(const QString &name);
+
 private:
     void showDetails(QTreeWidgetItem *item);
 

@@ -1,5 +1,7 @@
 #include "controller.h"
+#include "characterpanel.h"
 #include "mainwindow.h"
+#include "queuepanel.h"
 #include "prompter.h"
 #include "skilltreepanel.h"
 #include "splashscreen.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +121,33 @@ private Q_SLOTS:
         QCOMPARE(about.height(), 310);
         QVERIFY(about.findChild<QWidget *>(QStringLiteral("closeButton")));
         QCOMPARE(SplashScreen::credits().size(), 18);
+    }
+
+    void characters_listedWithTheirQueue()
+    {
+        Fixture f("[accounts]\npilot=1,0,\n[account.pilot]\ncharacters=Tor Vorn\n[character.Tor Vorn]\nID=90000002\n"
+                  "[skillqueue.Tor Vorn]\n0#Motion Prediction=0-3\n");
+        QDir(f.dir.path()).mkpath(QStringLiteral("XML"));
+        QFile::copy(QStringLiteral(SKW_TEST_DATA "/sheets/vorn.xml"), f.dir.filePath(QStringLiteral("XML/90000002.xml")));
+        QFile realSkills(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml")); // the queue needs real prerequisites
+        QFile::remove(f.dir.filePath(QStringLiteral("data/skills.xml")));
+        QVERIFY(realSkills.copy(f.dir.filePath(QStringLiteral("data/skills.xml"))));
+        MainWindow w(f.controller);
+        f.controller.FormCreate();
+        f.controller.Initialize();
+        CharacterPanel *panel = w.characters();
+        QCOMPARE(panel->list()->count(), 1);
+        QCOMPARE(panel->list()->item(0)->text(), QStringLiteral("Tor Vorn"));
+        QVERIFY(panel->summaryText().contains(QStringLiteral("Tor Vorn")));
+        QTreeWidget *queue = panel->queue()->tree();
+        QCOMPARE(queue->topLevelItemCount(), 2); // the prerequisite comes first
+        QCOMPARE(queue->topLevelItem(0)->text(0), QStringLiteral("Gunnery"));
+        QCOMPARE(queue->topLevelItem(1)->text(0), QStringLiteral("Motion Prediction"));
+
+        panel->queue()->addSkill(QStringLiteral("Navigation II"));
+        QCOMPARE(queue->topLevelItemCount(), 3);
+        QCOMPARE(queue->topLevelItem(2)->text(1), QStringLiteral("II"));
+        QVERIFY(w.statusPanel(MainWindow::kIskPanel)->text().contains(QStringLiteral("250,000")));
     }
 
     void closeButton_minimisesWhenConfigured()

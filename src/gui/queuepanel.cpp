@@ -1,0 +1,190 @@
+#include "queuepanel.h"
+
+#include "controller.h"
+#include "model/character.h"
+#include "prompter.h"
+
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+// Accepts skills dragged from the skill tree (their text, e.g. "Gunnery" or "Gunnery IV").
+class QueueTree final : public QTreeWidget {
+public:
+    std::function<void(const QString &)> onDrop;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override
+    {
+        if (e->mimeData()->hasText() || e->source() != this)
+            e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent *e) override { e->acceptProposedAction(); }
+    void dropEvent(QDropEvent *e) override
+    {
+        QString text = e->mimeData()->text();
+        if (text.isEmpty())
+            if (auto *from = qobject_cast<QTreeWidget *>(e->source()); from && from->currentItem())
+                text = from->currentItem()->text(0);
+        if (onDrop && !text.isEmpty())
+            onDrop(text);
+        e->acceptProposedAction();
+    }
+};
+
+QColor styleColour(int stored)
+{
+    return QColor(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF);
+}
+} // namespace
+
+QueuePanel::QueuePanel(Controller &controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_tree(new QueueTree), m_total(new QLabel(this))
+{
+    m_tree->setObjectName(QStringLiteral("queueTree"));
+    m_tree->setColumnCount(6);
+    m_tree->setHeaderLabels({QStringLiteral("skill"), QStringLiteral("level"), QStringLiteral("%"),
+                             QStringLiteral("time"), QStringLiteral("range"), QStringLiteral("finished")});
+    m_tree->setRootIsDecorated(false);
+    m_tree->setAcceptDrops(true);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    static_cast<QueueTree *>(m_tree)->onDrop = [this](const QString &text) { addSkill(text); };
+    m_total->setObjectName(QStringLiteral("queueTotal"));
+
+    auto *buttons = new QHBoxLayout;
+    const struct {
+        const char *text;
+        TQueueEditResult (TQueue::*edit)(qsizetype);
+    } edits[] = {{"up", &TQueue::MoveUp},
+                 {"down", &TQueue::MoveDown},
+                 {"+1 level", &TQueue::IncreaseLevel},
+                 {"-1 level", &TQueue::DecreaseLevel},
+                 {"split", &TQueue::SplitStep},
+                 {"promote", &TQueue::PromoteHelper},
+                 {"delete", &TQueue::DeleteStep}};
+    for (const auto &e : edits) {
+        auto *button = new QPushButton(QString::fromLatin1(e.text), this);
+        const auto edit = e.edit;
+        connect(button, &QPushButton::clicked, this, [this, edit] {
+            const qsizetype position = currentPosition();
+            if (m_character && position >= 0)
+                apply((m_character->queue.*edit)(position));
+        });
+        buttons->addWidget(button);
+    }
+    auto *train = new QPushButton(QStringLiteral("set as training skill"), this);
+    connect(train, &QPushButton::clicked, this, [this] {
+        const qsizetype position = currentPosition();
+        if (m_character && position >= 0 && m_controller.ConfirmManualChange())
+            apply(m_character->queue.SetAsTrainingSkill(position));
+    });
+    buttons->addWidget(train);
+    auto *clear = new QPushButton(QStringLiteral("clear currently training skill"), this);
+    connect(clear, &QPushButton::clicked, this, [this] {
+        if (m_character && m_controller.ConfirmManualChange()) {
+            m_character->queue.ClearTrainingSkill();
+            refresh();
+        }
+    });
+    buttons->addWidget(clear);
+    auto *empty = new QPushButton(QStringLiteral("Empty Queue"), this);
+    connect(empty, &QPushButton::clicked, this, [this] {
+        if (m_character && m_controller.prompter().question(QStringLiteral("do you want clear the entire queue?"), false)) {
+            m_character->queue.EmptyQueue(false);
+            refresh();
+        }
+    });
+    buttons->addWidget(empty);
+    buttons->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tree);
+    layout->addWidget(m_total);
+    layout->addLayout(buttons);
+}
+
+void QueuePanel::setCharacter(TCharacter *character)
+{
+    m_character = character;
+    refresh();
+}
+
+qsizetype QueuePanel::currentPosition() const
+{
+    const QTreeWidgetItem *item = m_tree->currentItem();
+    return item ? m_tree->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item)) : -1;
+}
+
+void QueuePanel::apply(const TQueueEditResult &result)
+{
+    if (!result.message.isEmpty())
+        m_controller.prompter().info(result.message);
+    const qsizetype keep = currentPosition();
+    refresh();
+    if (keep >= 0 && keep < m_tree->topLevelItemCount())
+        m_tree->setCurrentItem(m_tree->topLevelItem(int(keep)));
+}
+
+void QueuePanel::addSkill(const QString &text)
+{
+    if (!m_character)
+        return;
+    QString name;
+    int level = -1;
+    m_character->queue.SplitDroppedText(text, &name, &level);
+    apply(m_character->queue.DropSkill(name, level, -1));
+}
+
+void QueuePanel::refresh()
+{
+    m_tree->clear();
+    m_display = {};
+    if (!m_character) {
+        m_total->clear();
+        return;
+    }
+    TQueueStyleOptions options;
+    options.highlightBooks = m_controller.cfg().HighlightBooks;
+    m_display = m_character->queue.QueueRows(options);
+    const TTextStyle &styles = m_controller.styles();
+    for (const TQueueRow &row : m_display.rows) {
+        auto *item = new QTreeWidgetItem(m_tree, {row.skill, row.level, row.percentage, row.time, row.range, row.note});
+        if (const TStyleItem *style = styles.Find(row.style)) {
+            if (style->background != 0)
+                for (int c = 0; c < item->columnCount(); ++c)
+                    item->setBackground(c, styleColour(style->background));
+            QFont font = item->font(0);
+            font.setBold(font.bold() || style->bold);
+            font.setItalic(font.italic() || style->italic);
+            font.setUnderline(font.underline() || style->underline);
+            font.setStrikeOut(font.strikeOut() || style->strikeout);
+            for (int c = 0; c < item->columnCount(); ++c) {
+                item->setFont(c, font);
+                if (style->colour != 0)
+                    item->setForeground(c, styleColour(style->colour));
+            }
+        }
+    }
+    m_total->setText(m_display.totalLine);
+}
+
+void QueuePanel::tick()
+{
+    if (!m_character || m_display.rows.empty())
+        return;
+    m_character->queue.RefreshTrainingRow(m_display);
+    for (size_t i = 0; i < m_display.rows.size() && int(i) < m_tree->topLevelItemCount(); ++i) {
+        const TQueueRow &row = m_display.rows[i];
+        QTreeWidgetItem *item = m_tree->topLevelItem(int(i));
+        item->setText(2, row.percentage);
+        item->setText(3, row.time);
+    }
+    m_total->setText(m_display.totalLine);
+}
