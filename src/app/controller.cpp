@@ -1,5 +1,7 @@
 #include "controller.h"
 
+#include "autostart.h"
+#include "caption.h"
 #include "datafiles.h"
 #include "prompter.h"
 #include "siblingapps.h"
@@ -8,6 +10,7 @@
 #include "model/character.h"
 #include "util/errors.h"
 #include "util/stamps.h"
+#include "util/durations.h"
 #include "util/files.h"
 #include "util/strings.h"
 #include "util/usermessage.h"
@@ -42,7 +45,34 @@ QString TimeZoneText(int gmtOffsetSeconds)
     return hours < 0 ? QStringLiteral("GMT") + number : QStringLiteral("GMT+") + number;
 }
 
-Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m_prompter(prompter) {}
+Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m_prompter(prompter)
+{
+    m_trainingTimer.setInterval(1000);
+    m_updateTimer.setInterval(60000);
+    m_serverTimer.setInterval(10000); // until ApplySettings sets ServerStatusInterval
+    m_exportTimer.setInterval(5000);
+    m_corpTimer.setInterval(60000);
+    m_alertTimer.setInterval(1000);
+    connect(&m_trainingTimer, &QTimer::timeout, this, &Controller::TrainingTimeUpdateTimerTimer);
+    connect(&m_updateTimer, &QTimer::timeout, this, [this] {
+        Guarded(QStringLiteral("main"), QStringLiteral("character update loop"), [] {
+            // The account update cycle runs here: TODO(issue 5).
+        });
+    });
+    connect(&m_serverTimer, &QTimer::timeout, this, [this] {
+        if (m_cfg.UpdateServerStatus) {
+            m_serverTimer.stop(); // the probe's result starts it again
+            // One server probe runs here: TODO(issue 5).
+        }
+    });
+    // Export jobs and corporation uploads run on these ticks once they exist.
+    connect(&m_alertTimer, &QTimer::timeout, this, [this] {
+        m_state.blinkOn = m_cfg.ShowAlerts && !m_state.blinkOn;
+        Q_EMIT blinkChanged(m_state.blinkOn);
+        if (!m_cfg.ShowAlerts)
+            m_alertTimer.stop();
+    });
+}
 
 Controller::~Controller()
 {
@@ -162,11 +192,20 @@ void Controller::Initialize()
         m_layout.LoadLayout(m_cfg.settings(), m_screenSize);
         m_state.plannerDays = m_layout.showdays;
         Q_EMIT layoutLoaded();
-        // 20. Caption: TODO(issue 5).
+        // 20. Caption.
+        UpdateCaption();
         // 21. Update at start: TODO(issue 5).
         // 22-23. Export jobs and export.css: TODO (exports).
-        // 24. Blink, highlight, indicator and book buttons: TODO (planner).
-        // 25. ApplySettings: TODO(issue 5).
+        // 24. The blocked-skill blink follows ShowAlerts (the planner's buttons come with the planner).
+        if (m_cfg.ShowAlerts)
+            m_alertTimer.start();
+        else
+            m_alertTimer.stop();
+        // 25.
+        ApplySettings();
+        m_trainingTimer.start();
+        m_exportTimer.start();
+        m_corpTimer.start();
     });
     AppLog(QStringLiteral("skillwright initialization completed"));
 }
@@ -383,6 +422,79 @@ void Controller::LoadSkillDatabase()
         m_prompter.error(QStringLiteral("critical: error loading skill data"));
 }
 
+void Controller::ApplySettings()
+{
+    // 1. Update timer: smart mode only.
+    m_updateTimer.setInterval(60000);
+    if (m_cfg.UpdateMode == TUpdateMode::Smart)
+        m_updateTimer.start();
+    else
+        m_updateTimer.stop();
+    // 2. The message-of-the-day panel comes with the message of the day.
+    // 3. Server probe.
+    if (m_cfg.UpdateServerStatus) {
+        if (m_cfg.ServerStatusInterval < 60)
+            m_cfg.ServerStatusInterval = 60; // kept, and saved as 60
+        m_serverTimer.setInterval(m_cfg.ServerStatusInterval * 1000);
+        // A probe runs at once here: TODO(issue 5).
+        m_serverTimer.start();
+    } else {
+        m_serverTimer.stop();
+    }
+    // 4. The in-game browser server starts or stops here: TODO (in-game browser).
+    // 5.
+    Q_EMIT statusPanelText(1, UpdateModeText(m_cfg.UpdateMode));
+    // 6.
+    Q_EMIT logCommandsEnabled(m_cfg.logging.connection, m_cfg.logging.server, m_cfg.logging.action,
+                              m_cfg.logging.exception);
+    // 7.
+    Q_EMIT panelShown(TSettingsPanel::Books, m_cfg.ShowBooks);
+    Q_EMIT panelShown(TSettingsPanel::Planner, m_cfg.ShowPlanner);
+    Q_EMIT panelShown(TSettingsPanel::Characters, m_cfg.ShowCharacters);
+    // 8. The planner's height comes with the planner.
+    // 9.
+    Q_EMIT trayRefreshRequested(m_state.serverState);
+    // 10.
+    const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    if (!exe.isEmpty() && !ApplyAutostart(m_cfg.StartWithWindows, exe))
+        m_logger.LogAppError(QStringLiteral("main"), QStringLiteral("unable to change ") + AutostartFile(),
+                             QStringLiteral("applySettings"));
+}
+
+void Controller::UpdateCaption()
+{
+    m_caption = BuildCaption(m_characterList, m_cfg);
+    Q_EMIT captionChanged(m_caption);
+}
+
+void Controller::PauseTrainingTick(bool paused)
+{
+    if (paused)
+        m_trainingTimer.stop();
+    else
+        m_trainingTimer.start();
+}
+
+void Controller::TrainingTimeUpdateTimerTimer()
+{
+    Guarded(QStringLiteral("app.main"), QStringLiteral("timer loop"), [this] {
+        // 1. Live figures of the displayed character.
+        if (!m_state.isMinimized)
+            Q_EMIT trainingTicked();
+        // 2-3. Notification rules and the planner join here once they exist.
+        // 4.
+        UpdateCaption();
+        // 5. The periodic version check joins here with the version checks.
+        // 6.
+        if (m_cfg.savePeriodically && TDateTime::now() - 30.0 / (24 * 60) > m_state.lastSaveTime)
+            acSaveExecute();
+        // 7. The message of the day joins here.
+        // 8. Game time is GMT.
+        const TDateTime gameTime = TDateTime::now() - GmtOffsetSeconds() / kSecondsPerDay;
+        Q_EMIT statusPanelText(3, gameTime.format(QStringLiteral("hh:nn")));
+    });
+}
+
 void Controller::LoadAccounts()
 {
     m_accounts = std::make_unique<TAccounts>(m_cfg, m_skills);
@@ -466,7 +578,9 @@ void Controller::ShutDown()
     // Every step is guarded on its own: a failure never stops the later ones.
     Guarded(source, QStringLiteral("close[0]"), [this] {
         Q_EMIT busyChanged(true);
-        // Timers stop here once they exist: TODO(issue 5).
+        for (QTimer *timer : {&m_trainingTimer, &m_updateTimer, &m_exportTimer, &m_corpTimer, &m_alertTimer,
+                              &m_serverTimer})
+            timer->stop();
         Q_EMIT statusMessage(QStringLiteral("shutting down, please wait.."));
         // Accounts are told the program is closing: TODO(issue 5).
         ConnectionLog(QStringLiteral("%1 [ ] closing skillwright").arg(connectionTime()));

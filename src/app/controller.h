@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QSize>
+#include <QTimer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -46,6 +47,20 @@ public:
     void QueryEndSession();
 
     void acSaveExecute();
+    // Puts the configuration into effect: timers, server probe, status panels, tray, autostart.
+    void ApplySettings();
+    // The caption of the main window and the taskbar.
+    void UpdateCaption();
+    QString Caption() const { return m_caption; }
+    // Commands that rebuild a character pause the one-second tick around their work.
+    void PauseTrainingTick(bool paused);
+    // The training tick (every second); public so tests can drive it.
+    void TrainingTimeUpdateTimerTimer();
+    QTimer &updateTimer() { return m_updateTimer; }
+    QTimer &serverTimer() { return m_serverTimer; }
+    QTimer &trainingTimer() { return m_trainingTimer; }
+    QTimer &alertTimer() { return m_alertTimer; }
+
     // "Export Incident": the archive's path; throws when it cannot be written.
     QString ExportIncidentArchive();
     static constexpr const char *kSupportAddress = "support@northgale.example";
@@ -115,6 +130,12 @@ Q_SIGNALS:
     void layoutLoaded();
     void layoutSaving();
     void charactersChanged(); // the character list was rebuilt
+    void trainingTicked();    // live figures are due for a refresh
+    void captionChanged(const QString &caption);
+    void statusPanelText(int panel, const QString &text);
+    void trayRefreshRequested(int serverState);
+    void logCommandsEnabled(bool connection, bool server, bool action, bool exception);
+    void blinkChanged(bool on);
     void skillTreeCleared();
     void skillTreeRebuilt();
     void statusMessage(const QString &text); // the last status-bar panel
@@ -158,6 +179,14 @@ private:
     QStringList m_storedActions; // section `action` as read, kept until rules are built from it
     TStyleBasis m_styleBasis;
     QSize m_screenSize{1920, 1080};
+    QString m_caption;
+    // Event-loop timers of the interface thread; never run inside a start-up or shutdown step.
+    QTimer m_trainingTimer;
+    QTimer m_updateTimer;
+    QTimer m_serverTimer;
+    QTimer m_exportTimer;
+    QTimer m_corpTimer;
+    QTimer m_alertTimer;
     TRunState m_state;
     QString m_helpViewer;
 };

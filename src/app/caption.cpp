@@ -1,0 +1,93 @@
+#include "caption.h"
+
+#include "model/character.h"
+#include "retrieval/accounts.h"
+#include "storage/cfg.h"
+#include "util/durations.h"
+
+#include <cmath>
+
+qint64 TrainingSecondsLeft(const TCharacter &c)
+{
+    if (!c.trainingSkill || !c.trainingSkill->baseSkill)
+        return -1;
+    const double left = (c.trainingEnd - TDateTime::now()) * kSecondsPerDay;
+    // -1 is reserved for "trains nothing"; a finished skill counts 0.
+    return left > 0 ? qint64(std::floor(left)) : 0;
+}
+
+bool AccountTraining(const TCharacter &c)
+{
+    if (!c.account)
+        return TrainingSecondsLeft(c) != -1;
+    for (const auto &other : c.account->characters())
+        if (!other->deleted && TrainingSecondsLeft(*other) != -1)
+            return true;
+    return false;
+}
+
+QString BuildCaption(const QList<TCharacter *> &characters, const TCFG &cfg)
+{
+    if (!cfg.TTinCaption)
+        return QStringLiteral("Skillwright - v%1 (beta)").arg(QString::fromLatin1(SKW_VERSION));
+    QString text;
+    try {
+        for (const TCharacter *c : characters) {
+            if (!c->visible)
+                continue;
+            const qint64 left = TrainingSecondsLeft(*c);
+            if (left != -1) {
+                if (!text.isEmpty())
+                    text += QStringLiteral(", ");
+                if (left > 0) {
+                    const QString duration = FormatDuration(3, left);
+                    text += cfg.CaptionShowSkill
+                                ? QStringLiteral("%1: [%2: %3] ").arg(c->name, c->trainingSkill->baseSkill->name, duration)
+                                : QStringLiteral("%1 [%2] ").arg(c->name, duration);
+                } else {
+                    text += c->name + QStringLiteral(": FINISHED TRAINING");
+                }
+            } else if (!AccountTraining(*c)) {
+                if (!text.isEmpty())
+                    text += QStringLiteral(", ");
+                text += c->name + QStringLiteral(": none");
+            }
+        }
+    } catch (const std::exception &) { // the caption keeps what was built
+    }
+    return text;
+}
+
+QString BuildBubbleText(const QList<TCharacter *> &characters, const TCFG &cfg, const QString &templateText)
+{
+    QString rows;
+    qsizetype longestName = 0;
+    for (const TCharacter *c : characters) {
+        if (!c->visible)
+            continue;
+        longestName = std::max(longestName, c->name.size());
+        const qint64 left = TrainingSecondsLeft(*c);
+        const QString name = c->name.toHtmlEscaped();
+        if (left > 0) {
+            QString skill = c->trainingSkill->baseSkill->name;
+            if (cfg.bubble.showLevelInfo)
+                skill = QStringLiteral("%1 [%2->%3]")
+                            .arg(skill)
+                            .arg(c->trainingSkill->Level())
+                            .arg(c->trainingToLevel);
+            const int style = cfg.bubble.dateFormat == TBubbleDateFormat::Short ? 0 : 1;
+            rows += QStringLiteral("<tr><td>%1</td><td>%2: %3</td></tr>")
+                        .arg(name, skill.toHtmlEscaped(), FormatDuration(style, left));
+        } else if (left == 0) {
+            rows += QStringLiteral("<tr><td>%1</td><td><font color=\"red\">Finished Training!</font></td></tr>").arg(name);
+        } else if (!AccountTraining(*c)) {
+            rows += QStringLiteral("<tr><td>%1</td><td><font color=\"red\">Not Training!</font></td></tr>").arg(name);
+        } else {
+            rows += QStringLiteral("<tr><td colspan=\"2\"></td></tr>");
+        }
+    }
+    QString text = templateText;
+    text.replace(QStringLiteral("@@DATA@@"), rows);
+    text.replace(QStringLiteral("@@TABSTOP@@"), QStringLiteral("tx%1").arg(100 * longestName));
+    return text;
+}
