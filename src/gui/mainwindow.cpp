@@ -10,6 +10,7 @@
 #include "skilltreepanel.h"
 #include "splashscreen.h"
 #include "textwindow.h"
+#include "traycontroller.h"
 #include "storage/incident.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMenuBar>
 #include <QScreen>
@@ -27,22 +29,43 @@
 
 MainWindow::MainWindow(Controller &controller, QWidget *parent)
     : QMainWindow(parent), m_controller(controller), m_skillTree(new SkillTreePanel(controller.skills(), this)),
-      m_characters(new CharacterPanel(controller, this)), m_trainingTimer(new QTimer(this))
+      m_characters(new CharacterPanel(controller, this)), m_tray(new TrayController(controller, *this, this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Skillwright"));
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(m_characters);
-    splitter->addWidget(m_skillTree);
+    auto *skillSide = new QSplitter(Qt::Vertical, splitter);
+    skillSide->addWidget(m_skillTree);
+    // The character's skill books; dragged onto the queue like skills of the tree.
+    m_books = new QListWidget(skillSide);
+    m_books->setObjectName(QStringLiteral("bookList"));
+    m_books->setDragEnabled(true);
+    m_books->setVisible(false);
+    skillSide->addWidget(m_books);
+    splitter->addWidget(skillSide);
+    connect(m_characters, &CharacterPanel::currentChanged, this, &MainWindow::showBooks);
+    connect(m_books, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { m_characters->queue()->addSkill(item->text()); });
+    connect(&m_controller, &Controller::panelShown, this, [this](TSettingsPanel panel, bool shown) {
+        if (panel == TSettingsPanel::Books)
+            m_books->setVisible(shown);
+        else if (panel == TSettingsPanel::Characters)
+            m_characters->setVisible(shown);
+    });
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     splitter->setSizes({700, 320});
     setCentralWidget(splitter);
     connect(m_skillTree, &SkillTreePanel::skillActivated, m_characters->queue(), &QueuePanel::addSkill);
     connect(&m_controller, &Controller::charactersChanged, this, &MainWindow::charactersReloaded);
-    m_trainingTimer->setInterval(1000);
-    connect(m_trainingTimer, &QTimer::timeout, this, &MainWindow::trainingTick);
-    m_trainingTimer->start();
+    connect(&m_controller, &Controller::trainingTicked, this, &MainWindow::trainingTick);
+    connect(m_tray, &TrayController::aboutRequested, this, &MainWindow::showAbout);
+    connect(&m_controller, &Controller::captionChanged, this, &QWidget::setWindowTitle);
+    connect(&m_controller, &Controller::statusPanelText, this, [this](int panel, const QString &text) {
+        if (QLabel *label = m_panels.value(panel))
+            label->setText(text);
+    });
     buildMenus();
     buildStatusBar();
     connect(&m_controller, &Controller::skillTreeCleared, m_skillTree, &SkillTreePanel::clear);
@@ -83,9 +106,9 @@ void MainWindow::buildMenus()
     QMenu *character = menuBar()->addMenu(QStringLiteral("&Character"));
     character->addAction(QStringLiteral("Refresh Character Info"), this, [this] {
         if (TCharacter *c = m_characters->current()) {
-            m_trainingTimer->stop(); // the character is rebuilt under the tick
+            m_controller.PauseTrainingTick(true); // the character is rebuilt under the tick
             c->RefreshCharacterInfo();
-            m_trainingTimer->start();
+            m_controller.PauseTrainingTick(false);
             m_characters->queue()->refresh();
             trainingTick();
         }
@@ -129,7 +152,14 @@ void MainWindow::buildMenus()
             (new TextWindow(caption, m_controller.LogText(which), this))->show();
         });
         action->setObjectName(QStringLiteral("log_") + which);
+        m_logActions.insert(which, action);
     }
+    connect(&m_controller, &Controller::logCommandsEnabled, this,
+            [this](bool connection, bool, bool action, bool exception) {
+                m_logActions.value(QStringLiteral("connection"))->setEnabled(connection);
+                m_logActions.value(QStringLiteral("action"))->setEnabled(action);
+                m_logActions.value(QStringLiteral("error"))->setEnabled(exception);
+            });
 
     m_debugMenu = menuBar()->addMenu(QStringLiteral("&Debug"));
     m_debugMenu->addAction(QStringLiteral("set source folder"), this, &MainWindow::setSourceFolder);
@@ -237,6 +267,15 @@ void MainWindow::exportBaseSkills()
     m_controller.prompter().openUrl(QUrl::fromLocalFile(path));
 }
 
+void MainWindow::showBooks(TCharacter *character)
+{
+    m_books->clear();
+    if (!character)
+        return;
+    for (qsizetype i = 0; i < character->books.count(); ++i)
+        m_books->addItem(character->books.nameAt(i));
+}
+
 void MainWindow::charactersReloaded()
 {
     m_characters->reload();
@@ -317,6 +356,17 @@ void MainWindow::setSourceFolder()
                                                       QStringLiteral("settings (*.dat)"));
     if (!path.isEmpty())
         m_controller.SetSourceFolder(path);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        if (isMinimized())
+            m_tray->windowMinimised();
+        else if (m_controller.state().isMinimized)
+            m_tray->windowRestored();
+    }
+    QMainWindow::changeEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
 
 class Controller;
 class CharacterPanel;
 class SkillTreePanel;
 class QTimer;
+class QListWidget;
+class TCharacter;
+class TrayController;
 class QLabel;
 class QMenu;
 
@@ -21,6 +25,7 @@ public:
 
     SkillTreePanel *skillTree() const { return m_skillTree; }
     CharacterPanel *characters() const { return m_characters; }
+    TrayController *tray() const { return m_tray; }
     QLabel *statusPanel(int index) const { return m_panels.value(index); }
 
     // Geometry and state from the layout settings.
@@ -42,17 +47,21 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildMenus();
     void buildStatusBar();
     void rebuildSiblingMenu();
     void charactersReloaded();
+    void showBooks(TCharacter *character);
 
     Controller &m_controller;
     SkillTreePanel *m_skillTree;
     CharacterPanel *m_characters;
-    QTimer *m_trainingTimer;
+    QHash<QString, QAction *> m_logActions;
+    TrayController *m_tray;
+    QListWidget *m_books = nullptr;
     QList<QLabel *> m_panels;
     QMenu *m_siblingMenu = nullptr;
     QMenu *m_debugMenu = nullptr;

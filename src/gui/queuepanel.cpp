@@ -18,20 +18,28 @@ namespace {
 class QueueTree final : public QTreeWidget {
 public:
     std::function<void(const QString &)> onDrop;
+    std::function<void(qsizetype from, qsizetype to)> onMove;
 
 protected:
     void dragEnterEvent(QDragEnterEvent *e) override
     {
-        if (e->mimeData()->hasText() || e->source() != this)
-            e->acceptProposedAction();
+        e->acceptProposedAction();
     }
     void dragMoveEvent(QDragMoveEvent *e) override { e->acceptProposedAction(); }
     void dropEvent(QDropEvent *e) override
     {
+        if (e->source() == this) { // a step dragged within the queue
+            const QModelIndex target = indexAt(e->position().toPoint());
+            if (onMove && currentIndex().isValid())
+                onMove(currentIndex().row(), target.isValid() ? target.row() : -1);
+            e->acceptProposedAction();
+            return;
+        }
         QString text = e->mimeData()->text();
+        // Item views drag their model data, not text: take the dragged item's name.
         if (text.isEmpty())
-            if (auto *from = qobject_cast<QTreeWidget *>(e->source()); from && from->currentItem())
-                text = from->currentItem()->text(0);
+            if (auto *from = qobject_cast<QAbstractItemView *>(e->source()); from && from->currentIndex().isValid())
+                text = from->currentIndex().siblingAtColumn(0).data().toString();
         if (onDrop && !text.isEmpty())
             onDrop(text);
         e->acceptProposedAction();
@@ -55,6 +63,12 @@ QueuePanel::QueuePanel(Controller &controller, QWidget *parent)
     m_tree->setAcceptDrops(true);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     static_cast<QueueTree *>(m_tree)->onDrop = [this](const QString &text) { addSkill(text); };
+    static_cast<QueueTree *>(m_tree)->onMove = [this](qsizetype from, qsizetype to) {
+        if (m_character)
+            apply(m_character->queue.MoveStep(from, to));
+    };
+    m_tree->setDragEnabled(true);
+    m_tree->setDragDropMode(QAbstractItemView::DragDrop);
     m_total->setObjectName(QStringLiteral("queueTotal"));
 
     auto *buttons = new QHBoxLayout;

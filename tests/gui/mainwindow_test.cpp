@@ -6,6 +6,7 @@
 #include "skilltreepanel.h"
 #include "splashscreen.h"
 #include "textwindow.h"
+#include "traycontroller.h"
 
 #include <QApplication>
 #include <QDir>
@@ -148,6 +149,14 @@ private Q_SLOTS:
         QCOMPARE(queue->topLevelItemCount(), 3);
         QCOMPARE(queue->topLevelItem(2)->text(1), QStringLiteral("II"));
         QVERIFY(w.statusPanel(MainWindow::kIskPanel)->text().contains(QStringLiteral("250,000")));
+
+        // Nobody of the account trains: the training tray icon is red; minimising goes to the tray.
+        QVERIFY(!w.tray()->trainingIconGreen());
+        w.show();
+        w.showMinimized();
+        QTRY_VERIFY(f.controller.state().isMinimized);
+        QVERIFY(f.controller.state().inTrayIcon);
+        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("manual"));
     }
 
     void closeButton_minimisesWhenConfigured()
