@@ -271,10 +271,10 @@ QByteArray THTTPthread::fetch(const QString &url, QByteArray *form)
     }
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, static_cast<char *>(nullptr));
     if (code != CURLE_OK) {
-        curl_off_t connectTime = 0;
-        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
-        // Connected but nothing more came within the time-out.
-        if (code == CURLE_OPERATION_TIMEDOUT && connectTime > 0)
+        long sent = 0;
+        curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &sent);
+        // The request went out (on a new or a kept connection) and the answer stopped coming.
+        if (code == CURLE_OPERATION_TIMEDOUT && sent > 0)
             throw TransferError{QStringLiteral("Read Timeout"), true};
         long osErrno = 0;
         curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
