@@ -4,8 +4,7 @@
 
 #include <curl/curl.h>
 
-int SocketErrorFromCurl(int curlCode, long osErrno)
-{
+int SocketErrorFromCurl(int curlCode, long osErrno) {
     const auto fromErrno = [osErrno](int fallback) {
         const int mapped = SocketErrorFromErrno(int(osErrno));
         return mapped == kSocketNoError || mapped == kUnexpectedNetworkError ? fallback : mapped;
@@ -76,8 +75,7 @@ int SocketErrorFromCurl(int curlCode, long osErrno)
     }
 }
 
-QString NetworkErrorMessage(const QString &description, int number)
-{
+QString NetworkErrorMessage(const QString &description, int number) {
     QString text = description.simplified();
     text.remove(QLatin1Char('#'));
     return text.simplified() + QStringLiteral(" # ") + QString::number(number);

@@ -10,8 +10,7 @@
 
 namespace {
 
-void writeWhole(const QString &path, const QByteArray &bytes)
-{
+void writeWhole(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EFileError(QStringLiteral("unable to write %1: %2").arg(path, file.errorString()));
@@ -19,8 +18,7 @@ void writeWhole(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-void InstallSkillDatabase(const QString &appDir, const QByteArray &body)
-{
+void InstallSkillDatabase(const QString &appDir, const QByteArray &body) {
     const QString data = appDir + QStringLiteral("data/");
     QDir().mkpath(data);
     const QString tmp = data + QStringLiteral("skills.tmp");
@@ -32,8 +30,7 @@ void InstallSkillDatabase(const QString &appDir, const QByteArray &body)
     QFile::remove(tmp);
 }
 
-void InstallPortrait(const QString &portraitDir, qint32 characterID, const QByteArray &body)
-{
+void InstallPortrait(const QString &portraitDir, qint32 characterID, const QByteArray &body) {
     QDir().mkpath(portraitDir);
     const QString tmp = portraitDir + QStringLiteral("temp%1.jpg").arg(characterID);
     writeWhole(tmp, body);
@@ -41,8 +38,7 @@ void InstallPortrait(const QString &portraitDir, qint32 characterID, const QByte
     QFile::remove(tmp);
 }
 
-std::unique_ptr<TBaseSkillSet> LoadDownloadedSkills(const QString &appDir, QString *reason)
-{
+std::unique_ptr<TBaseSkillSet> LoadDownloadedSkills(const QString &appDir, QString *reason) {
     auto fresh = std::make_unique<TBaseSkillSet>();
     QString why;
     try {

@@ -35,8 +35,7 @@ struct Reply {
     bool tooLarge = false;
 };
 
-size_t onBody(char *data, size_t size, size_t count, void *user)
-{
+size_t onBody(char *data, size_t size, size_t count, void *user) {
     auto *reply = static_cast<Reply *>(user);
     const size_t bytes = size * count;
     if (reply->body.size() + qint64(bytes) > THTTPthread::kMaxBody) {
@@ -47,8 +46,7 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
     return bytes;
 }
 
-size_t onHeader(char *data, size_t size, size_t count, void *user)
-{
+size_t onHeader(char *data, size_t size, size_t count, void *user) {
     auto *reply = static_cast<Reply *>(user);
     const size_t bytes = size * count;
     const QByteArray line(data, qsizetype(bytes));
@@ -58,31 +56,28 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
 }
 
 // Lets a shutdown end a transfer without waiting for its time-out.
-int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
+int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<TMyThreadList *>(user)->StopRequested() ? 1 : 0;
 }
 
 // "HTTP/1.1 <code> <reason>" whatever version the server answered with: the owners tell a protocol
 // error by "HTTP/1.1" in the message.
-QString protocolError(long code, const QByteArray &statusLine)
-{
+QString protocolError(long code, const QByteArray &statusLine) {
     const QList<QByteArray> parts = statusLine.split(' ');
-    const QByteArray reason = parts.size() > 2 ? statusLine.mid(parts[0].size() + parts[1].size() + 2) : QByteArray();
+    const QByteArray reason =
+        parts.size() > 2 ? statusLine.mid(parts[0].size() + parts[1].size() + 2) : QByteArray();
     return QStringLiteral("HTTP/1.1 %1 %2").arg(code).arg(QString::fromLatin1(reason)).trimmed();
 }
 
 // A user name may hold anything; the dump's file name must stay inside the debug folder.
-QString fileSafe(QString text)
-{
+QString fileSafe(QString text) {
     for (QChar &c : text)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32)
             c = QLatin1Char('_');
     return text;
 }
 
-void wipe(QByteArray &bytes)
-{
+void wipe(QByteArray &bytes) {
     bytes.fill('\0');
     bytes.clear();
 }
@@ -95,8 +90,7 @@ struct HandledSignal {
 
 } // namespace
 
-THTTPSetup MakeHTTPSetup(const TCFG &cfg, const TServerSettings &servers)
-{
+THTTPSetup MakeHTTPSetup(const TCFG &cfg, const TServerSettings &servers) {
     THTTPSetup s;
     s.cfg = cfg.snapshot();
     s.appDir = cfg.AppDir;
@@ -107,8 +101,7 @@ THTTPSetup MakeHTTPSetup(const TCFG &cfg, const TServerSettings &servers)
     return s;
 }
 
-QString THTTPthread::RequestKey(const QString &key, int task, int retry)
-{
+QString THTTPthread::RequestKey(const QString &key, int task, int retry) {
     return key + QString::number(task) + QLatin1Char('R') + QString::number(retry);
 }
 
@@ -119,12 +112,9 @@ THTTPthread::THTTPthread(const THTTPRequest &request, const THTTPSetup &setup, Q
     , m_receiver(receiver)
     , m_onResult(std::move(onResult))
     , m_onError(std::move(onError))
-    , m_registry(registry)
-{
-}
+    , m_registry(registry) {}
 
-THTTPthread::~THTTPthread()
-{
+THTTPthread::~THTTPthread() {
     curl_slist_free_all(static_cast<curl_slist *>(m_headers));
     curl_easy_cleanup(static_cast<CURL *>(m_curl));
     if (m_allowed)
@@ -133,8 +123,7 @@ THTTPthread::~THTTPthread()
 }
 
 void THTTPthread::Start(const THTTPRequest &request, const THTTPSetup &setup, QObject *receiver,
-                        ResultHandler OnResult, ErrorHandler OnError, TMyThreadList &registry)
-{
+                        ResultHandler OnResult, ErrorHandler OnError, TMyThreadList &registry) {
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
@@ -152,14 +141,15 @@ void THTTPthread::Start(const THTTPRequest &request, const THTTPSetup &setup, QO
         worker.release();
     } catch (const std::exception &e) {
         // Reported from the interface thread's next turn, as a worker's result would be.
-        THTTPResult result{request.task, "create: " + QByteArray(e.what()), request.training, kFailed,
-                           request.url, QString(), request.key};
+        THTTPResult result{request.task,     "create: " + QByteArray(e.what()),
+                           request.training, kFailed,
+                           request.url,      QString(),
+                           request.key};
         worker->deliver(result, QStringLiteral("create"));
     }
 }
 
-void THTTPthread::run()
-{
+void THTTPthread::run() {
     THTTPResult result{m_request.task, {}, m_request.training, kDone, m_request.url, {}, m_request.key};
     if (!m_allowed) {
         result.status = kRefused;
@@ -200,8 +190,7 @@ void THTTPthread::run()
     m_registry.Deactivate(TMyThreadList::kHTTP, this);
 }
 
-void THTTPthread::setUpClient()
-{
+void THTTPthread::setUpClient() {
     CURL *curl = curl_easy_init();
     if (!curl)
         throw TransferError{QStringLiteral("unable to create the HTTP client")};
@@ -247,8 +236,7 @@ void THTTPthread::setUpClient()
     }
 }
 
-QByteArray THTTPthread::fetch(const QString &url, QByteArray *form)
-{
+QByteArray THTTPthread::fetch(const QString &url, QByteArray *form) {
     CURL *curl = static_cast<CURL *>(m_curl);
     Reply reply;
     char detail[CURL_ERROR_SIZE] = {};
@@ -278,9 +266,11 @@ QByteArray THTTPthread::fetch(const QString &url, QByteArray *form)
             throw TransferError{QStringLiteral("Read Timeout"), true};
         long osErrno = 0;
         curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
-        const QString text = detail[0] ? QString::fromUtf8(detail) : QString::fromUtf8(curl_easy_strerror(code));
-        throw TransferError{NetworkErrorMessage(text, reply.tooLarge ? SocketErrorFromCurl(CURLE_FILESIZE_EXCEEDED)
-                                                                      : SocketErrorFromCurl(code, osErrno))};
+        const QString text =
+            detail[0] ? QString::fromUtf8(detail) : QString::fromUtf8(curl_easy_strerror(code));
+        throw TransferError{NetworkErrorMessage(text, reply.tooLarge
+                                                          ? SocketErrorFromCurl(CURLE_FILESIZE_EXCEEDED)
+                                                          : SocketErrorFromCurl(code, osErrno))};
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -289,8 +279,7 @@ QByteArray THTTPthread::fetch(const QString &url, QByteArray *form)
     return reply.body;
 }
 
-bool THTTPthread::runTask(THTTPResult &result, int &stage)
-{
+bool THTTPthread::runTask(THTTPResult &result, int &stage) {
     const QString &url = m_request.url;
     if (url.contains(QLatin1String("skills.xml"))) {
         InstallSkillDatabase(m_setup.appDir, fetch(url));
@@ -320,7 +309,8 @@ bool THTTPthread::runTask(THTTPResult &result, int &stage)
     stage = 3;
     QByteArray password = TSecure().Decipher(m_request.password).toUtf8();
     QByteArray form = "username=" + QUrl::toPercentEncoding(m_request.key) +
-                      "&password=" + QUrl::toPercentEncoding(QString::fromUtf8(password)) + "&Check=OK&Login=login";
+                      "&password=" + QUrl::toPercentEncoding(QString::fromUtf8(password)) +
+                      "&Check=OK&Login=login";
     wipe(password);
     fetch(m_setup.loginURL, &form);
     stage = 13;
@@ -337,8 +327,7 @@ bool THTTPthread::runTask(THTTPResult &result, int &stage)
     return true;
 }
 
-void THTTPthread::deliver(const THTTPResult &result, const QString &errorStage)
-{
+void THTTPthread::deliver(const THTTPResult &result, const QString &errorStage) {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || !m_receiver)
         return;
@@ -354,8 +343,9 @@ void THTTPthread::deliver(const THTTPResult &result, const QString &errorStage)
             if (onResult)
                 onResult(result);
             if (!errorStage.isEmpty() && onError)
-                onError(kSource, errorStage == QLatin1String("create") ? QString::fromUtf8(result.text.mid(8))
-                                                                       : result.error,
+                onError(kSource,
+                        errorStage == QLatin1String("create") ? QString::fromUtf8(result.text.mid(8))
+                                                              : result.error,
                         errorStage);
         },
         Qt::QueuedConnection);
@@ -366,8 +356,7 @@ void THTTPthread::deliver(const THTTPResult &result, const QString &errorStage)
             return;
 }
 
-void THTTPthread::writeDebugURL() const
-{
+void THTTPthread::writeDebugURL() const {
     if (!m_setup.cfg.debugMode || m_setup.cfg.DebugDir.isEmpty())
         return;
     QDir().mkpath(m_setup.cfg.DebugDir);

@@ -17,9 +17,9 @@ struct THTTPRequest {
     QString key;           // the account's user name; empty for the main window's requests
     bool training = false; // handed back unchanged
     int retry = 0;
-    int task = 0;          // handed back unchanged; a portrait's is the negated character ID
+    int task = 0; // handed back unchanged; a portrait's is the negated character ID
     QString url;
-    QString password;      // enciphered as stored; deciphered inside the worker only
+    QString password; // enciphered as stored; deciphered inside the worker only
 };
 
 // What a worker reads of the configuration: copies taken on the interface thread.
@@ -69,7 +69,8 @@ public:
     // worker waits; nothing runs once `receiver` is gone. A request equal to a running one younger than
     // 59 seconds still gets its own worker, which reports 405.
     static void Start(const THTTPRequest &request, const THTTPSetup &setup, QObject *receiver,
-                      ResultHandler OnResult, ErrorHandler OnError = {}, TMyThreadList &registry = ThreadList());
+                      ResultHandler OnResult, ErrorHandler OnError = {},
+                      TMyThreadList &registry = ThreadList());
 
     // The registry's key of a request: key, task and retry count run together ("pilot2R0").
     static QString RequestKey(const QString &key, int task, int retry);
@@ -79,8 +80,8 @@ public:
     THTTPthread &operator=(const THTTPthread &) = delete;
 
 private:
-    THTTPthread(const THTTPRequest &request, const THTTPSetup &setup, QObject *receiver, ResultHandler onResult,
-                ErrorHandler onError, TMyThreadList &registry);
+    THTTPthread(const THTTPRequest &request, const THTTPSetup &setup, QObject *receiver,
+                ResultHandler onResult, ErrorHandler onError, TMyThreadList &registry);
 
     void run();
     void setUpClient();

@@ -4,8 +4,7 @@
 
 #include <QDeadlineTimer>
 
-bool TMyThreadList::Register(quint8 kind, const void *thread, const QString &key, const QString &label)
-{
+bool TMyThreadList::Register(quint8 kind, const void *thread, const QString &key, const QString &label) {
     QMutexLocker locker(&m_lock);
     const TDateTime now = TDateTime::now();
     for (TThreadItem &item : m_items) {
@@ -19,16 +18,14 @@ bool TMyThreadList::Register(quint8 kind, const void *thread, const QString &key
     return true;
 }
 
-void TMyThreadList::Deactivate(quint8 kind, const void *thread)
-{
+void TMyThreadList::Deactivate(quint8 kind, const void *thread) {
     QMutexLocker locker(&m_lock);
     for (TThreadItem &item : m_items)
         if (item.kind == kind && item.thread == thread)
             item.active = false;
 }
 
-void TMyThreadList::Unregister(quint8 kind, const void *thread)
-{
+void TMyThreadList::Unregister(quint8 kind, const void *thread) {
     QMutexLocker locker(&m_lock);
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         if (m_items[i].kind == kind && m_items[i].thread == thread) {
@@ -38,8 +35,7 @@ void TMyThreadList::Unregister(quint8 kind, const void *thread)
     }
 }
 
-QStringList TMyThreadList::StatusLines() const
-{
+QStringList TMyThreadList::StatusLines() const {
     QMutexLocker locker(&m_lock);
     QStringList lines;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
@@ -52,35 +48,30 @@ QStringList TMyThreadList::StatusLines() const
     return lines;
 }
 
-QString TMyThreadList::StatusText() const
-{
+QString TMyThreadList::StatusText() const {
     QString text;
     for (const QString &line : StatusLines())
         text += line + QLatin1Char('\n');
     return text;
 }
 
-QList<TThreadItem> TMyThreadList::items() const
-{
+QList<TThreadItem> TMyThreadList::items() const {
     QMutexLocker locker(&m_lock);
     return m_items;
 }
 
-void TMyThreadList::WorkerStarted()
-{
+void TMyThreadList::WorkerStarted() {
     QMutexLocker locker(&m_lock);
     ++m_running;
 }
 
-void TMyThreadList::WorkerEnded()
-{
+void TMyThreadList::WorkerEnded() {
     QMutexLocker locker(&m_lock);
     if (--m_running == 0)
         m_idle.wakeAll();
 }
 
-bool TMyThreadList::WaitForWorkers(int ms)
-{
+bool TMyThreadList::WaitForWorkers(int ms) {
     QDeadlineTimer deadline(ms);
     QMutexLocker locker(&m_lock);
     while (m_running > 0)
@@ -89,8 +80,7 @@ bool TMyThreadList::WaitForWorkers(int ms)
     return true;
 }
 
-TMyThreadList &ThreadList()
-{
+TMyThreadList &ThreadList() {
     // Never freed: a worker still ending while the process exits must find it.
     static auto *list = new TMyThreadList;
     return *list;

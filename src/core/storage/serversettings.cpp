@@ -10,30 +10,25 @@ namespace {
 constexpr char kServers[] = "servers";
 constexpr char kPortraitTail[] = "serv.asp?s=64&c=%d";
 
-QString section()
-{
+QString section() {
     return QString::fromLatin1(kServers);
 }
 
 } // namespace
 
-QString TServerSettings::DefaultSite()
-{
+QString TServerSettings::DefaultSite() {
     return QStringLiteral("https://myeve.eve-online.com");
 }
 
-QString TServerSettings::DefaultPortrait()
-{
+QString TServerSettings::DefaultPortrait() {
     return QStringLiteral("https://img.eve-online.com/serv.asp?s=64&c=%d");
 }
 
-QString TServerSettings::DefaultStatus()
-{
+QString TServerSettings::DefaultStatus() {
     return QStringLiteral("87.237.38.200");
 }
 
-TServerSettings LoadServerSettings(const TIniFile &settings)
-{
+TServerSettings LoadServerSettings(const TIniFile &settings) {
     TServerSettings s;
     s.site = settings.ReadString(section(), QStringLiteral("site"), s.site);
     s.portrait = settings.ReadString(section(), QStringLiteral("portrait"), s.portrait);
@@ -41,15 +36,13 @@ TServerSettings LoadServerSettings(const TIniFile &settings)
     return s;
 }
 
-void SaveServerSettings(TIniFile &settings, const TServerSettings &servers)
-{
+void SaveServerSettings(TIniFile &settings, const TServerSettings &servers) {
     settings.WriteString(section(), QStringLiteral("site"), servers.site);
     settings.WriteString(section(), QStringLiteral("portrait"), servers.portrait);
     settings.WriteString(section(), QStringLiteral("status"), servers.status);
 }
 
-QString SiteBase(const TServerSettings &servers)
-{
+QString SiteBase(const TServerSettings &servers) {
     QString site = servers.site.trimmed();
     while (site.endsWith(QLatin1Char('/')))
         site.chop(1);
@@ -60,18 +53,16 @@ QString SiteBase(const TServerSettings &servers)
     return usable ? site : TServerSettings::DefaultSite();
 }
 
-QString LoginURL(const TServerSettings &servers)
-{
+QString LoginURL(const TServerSettings &servers) {
     return SiteBase(servers) + QStringLiteral("/login.asp");
 }
 
-QString ClientIdentifier()
-{
+QString ClientIdentifier() {
     return QStringLiteral("SW") + VersionString(QStringLiteral("FileVersion")).remove(QLatin1Char('.'));
 }
 
-QString CharacterXmlURL(const TServerSettings &servers, qint32 characterID, bool training, const QString &source)
-{
+QString CharacterXmlURL(const TServerSettings &servers, qint32 characterID, bool training,
+                        const QString &source) {
     QString url = SiteBase(servers) + QStringLiteral("/character/xml.asp?client=") + ClientIdentifier();
     if (characterID != 0)
         url += QStringLiteral("&characterID=") + QString::number(characterID);
@@ -82,41 +73,35 @@ QString CharacterXmlURL(const TServerSettings &servers, qint32 characterID, bool
     return url;
 }
 
-QString SkillTreeURL(const TServerSettings &servers)
-{
+QString SkillTreeURL(const TServerSettings &servers) {
     return SiteBase(servers) + QStringLiteral("/character/skilltree.asp");
 }
 
-QString MotdURL(const TServerSettings &servers)
-{
+QString MotdURL(const TServerSettings &servers) {
     return SiteBase(servers) + QStringLiteral("/motd.asp");
 }
 
-QString PortraitFormat(const TServerSettings &servers)
-{
+QString PortraitFormat(const TServerSettings &servers) {
     const QString format = servers.portrait.trimmed();
-    const bool usable = format.endsWith(QLatin1String(kPortraitTail)) &&
-                        format.count(QLatin1Char('%')) == 1 &&
-                        (format.startsWith(QLatin1String("http://")) || format.startsWith(QLatin1String("https://")));
+    const bool usable =
+        format.endsWith(QLatin1String(kPortraitTail)) && format.count(QLatin1Char('%')) == 1 &&
+        (format.startsWith(QLatin1String("http://")) || format.startsWith(QLatin1String("https://")));
     return usable ? format : TServerSettings::DefaultPortrait();
 }
 
-QString PortraitURL(const TServerSettings &servers, qint32 characterID)
-{
+QString PortraitURL(const TServerSettings &servers, qint32 characterID) {
     QString url = PortraitFormat(servers);
     return url.replace(QStringLiteral("%d"), QString::number(characterID));
 }
 
-QString StatusHost(const TServerSettings &servers)
-{
+QString StatusHost(const TServerSettings &servers) {
     const QString status = servers.status.trimmed();
     const qsizetype colon = status.lastIndexOf(QLatin1Char(':'));
     const QString host = colon < 0 ? status : status.left(colon);
     return host.isEmpty() ? StatusHost(TServerSettings{}) : host;
 }
 
-int StatusPort(const TServerSettings &servers)
-{
+int StatusPort(const TServerSettings &servers) {
     const QString status = servers.status.trimmed();
     const qsizetype colon = status.lastIndexOf(QLatin1Char(':'));
     if (colon < 0)

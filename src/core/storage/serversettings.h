@@ -29,7 +29,8 @@ QString LoginURL(const TServerSettings &servers);
 QString ClientIdentifier();
 // The character XML page: the list for characterID 0, else that character's document; "&m=t" for a
 // training document; "&source=" only when source is not empty.
-QString CharacterXmlURL(const TServerSettings &servers, qint32 characterID, bool training, const QString &source);
+QString CharacterXmlURL(const TServerSettings &servers, qint32 characterID, bool training,
+                        const QString &source);
 QString SkillTreeURL(const TServerSettings &servers);
 QString MotdURL(const TServerSettings &servers);
 // The portrait format as stored when it ends in "serv.asp?s=64&c=%d" and has no other "%", else the default.

@@ -1,10 +1,10 @@
 // HTTP workers against the simulated game site (and a few hand-made peers): what reaches the
 // interface thread for each kind of answer and fault, and what lands on disk.
 
+#include "model/baseskillset.h"
 #include "retrieval/downloads.h"
 #include "retrieval/httpthread.h"
 #include "retrieval/threadlist.h"
-#include "model/baseskillset.h"
 #include "storage/secure.h"
 #include "storage/serversettings.h"
 #include "testsupport.h"
@@ -29,8 +29,7 @@ namespace {
 
 const QByteArray kLoginForm = R"(<form name="LoginForm" method="post" action="/login.asp?">)";
 
-void ensureApplication()
-{
+void ensureApplication() {
     if (!QCoreApplication::instance()) {
         static int argc = 1;
         static char name[] = "skw_retrieval_tests";
@@ -42,15 +41,13 @@ void ensureApplication()
 // A peer started for one test and stopped with it.
 class Peer {
 public:
-    Peer(const QString &program, const QStringList &arguments)
-    {
+    Peer(const QString &program, const QStringList &arguments) {
         m_process.setProgram(program);
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
     }
-    ~Peer()
-    {
+    ~Peer() {
         m_process.terminate();
         if (!m_process.waitForFinished(5000)) {
             m_process.kill();
@@ -67,8 +64,7 @@ private:
 class GameSite : public Peer {
 public:
     explicit GameSite(const QStringList &faults = {})
-        : Peer(QStringLiteral(SKW_GAMESITE), arguments(faults))
-    {
+        : Peer(QStringLiteral(SKW_GAMESITE), arguments(faults)) {
         QByteArray line;
         QElapsedTimer waited;
         waited.start();
@@ -84,8 +80,7 @@ public:
     TServerSettings servers;
 
 private:
-    static QStringList arguments(const QStringList &faults)
-    {
+    static QStringList arguments(const QStringList &faults) {
         QStringList args{QStringLiteral(SKW_GAMESITE_EXAMPLE), QStringLiteral("--quiet")};
         for (const QString &fault : faults)
             args << QStringLiteral("--fault") << fault;
@@ -93,8 +88,7 @@ private:
     }
 };
 
-quint16 unusedPort()
-{
+quint16 unusedPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
     return probe.serverPort();
@@ -111,8 +105,7 @@ class HttpThreadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ensureApplication(); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_setup.appDir = m_dir.path() + QStringLiteral("/");
         m_setup.portraitDir = m_dir.path() + QStringLiteral("/portraits/");
@@ -120,20 +113,17 @@ protected:
         m_setup.cfg.DebugDir = m_dir.path() + QStringLiteral("/debug/");
     }
 
-    void pointAt(const TServerSettings &servers)
-    {
+    void pointAt(const TServerSettings &servers) {
         m_setup.loginURL = LoginURL(servers);
         m_setup.portraitFormat = PortraitFormat(servers);
     }
 
-    static THTTPRequest login(const QString &url, const QString &password = QStringLiteral("hunter2"))
-    {
+    static THTTPRequest login(const QString &url, const QString &password = QStringLiteral("hunter2")) {
         return THTTPRequest{QStringLiteral("pilot"), false, 0, 2, url, TSecure().Encipher(password)};
     }
 
     // Starts the workers and runs the interface thread's loop until each has reported and ended.
-    Outcome run(const QList<THTTPRequest> &requests)
-    {
+    Outcome run(const QList<THTTPRequest> &requests) {
         Outcome out;
         QObject receiver;
         QEventLoop loop;
@@ -164,8 +154,7 @@ protected:
         return out;
     }
 
-    Outcome runOne(const THTTPRequest &request)
-    {
+    Outcome runOne(const THTTPRequest &request) {
         Outcome out = run({request});
         EXPECT_EQ(out.results.size(), 1);
         if (out.results.isEmpty())
@@ -178,8 +167,7 @@ protected:
     TMyThreadList m_registry;
 };
 
-TEST_F(HttpThreadTest, loginThenList_sharesTheSessionAndHandsBackTheBody)
-{
+TEST_F(HttpThreadTest, loginThenList_sharesTheSessionAndHandsBackTheBody) {
     GameSite site;
     ASSERT_TRUE(site.running());
     pointAt(site.servers);
@@ -187,7 +175,8 @@ TEST_F(HttpThreadTest, loginThenList_sharesTheSessionAndHandsBackTheBody)
     const Outcome out = runOne(login(url));
     const THTTPResult &r = out.results[0];
     EXPECT_EQ(r.status, THTTPthread::kDone);
-    EXPECT_TRUE(r.text.contains(R"(<character name="Kaelen Vosk" characterID="90211436")")) << r.text.left(300).data();
+    EXPECT_TRUE(r.text.contains(R"(<character name="Kaelen Vosk" characterID="90211436")"))
+        << r.text.left(300).data();
     EXPECT_EQ(r.task, 2);
     EXPECT_EQ(r.key, QStringLiteral("pilot"));
     EXPECT_EQ(r.url, url);
@@ -204,21 +193,19 @@ struct FaultCase {
     QString stage;        // of the error handler; empty: not called
 };
 
-void PrintTo(const FaultCase &c, std::ostream *os)
-{
+void PrintTo(const FaultCase &c, std::ostream *os) {
     *os << c.name;
 }
 
 class HttpFaultTest : public HttpThreadTest, public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(HttpFaultTest, answerOrFault_givesItsStatus)
-{
+TEST_P(HttpFaultTest, answerOrFault_givesItsStatus) {
     const FaultCase &c = GetParam();
     GameSite site(c.faults);
     ASSERT_TRUE(site.running());
     pointAt(site.servers);
-    const Outcome out = runOne(login(CharacterXmlURL(site.servers, 90211437, false, QString()),
-                                     QString::fromLatin1(c.password)));
+    const Outcome out = runOne(
+        login(CharacterXmlURL(site.servers, 90211437, false, QString()), QString::fromLatin1(c.password)));
     const THTTPResult &r = out.results[0];
     EXPECT_EQ(r.status, c.status) << r.error.toStdString();
     if (r.status == THTTPthread::kDone || r.status == THTTPthread::kBadBytes) {
@@ -245,18 +232,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"wrongPassword", {}, "nope", 0, kLoginForm, "", {}},
         FaultCase{"corruptBody", {QStringLiteral("corrupt,byte=3,") + kXml}, "hunter2", 404, "\x03", "", {}},
-        FaultCase{"droppedDocument", {QStringLiteral("drop,") + kXml}, "hunter2", -999, "exec[14]", " # 10904",
+        FaultCase{"droppedDocument",
+                  {QStringLiteral("drop,") + kXml},
+                  "hunter2",
+                  -999,
+                  "exec[14]",
+                  " # 10904",
                   QStringLiteral("exec")},
-        FaultCase{"droppedLogin", {QStringLiteral("drop,path=/login.asp")}, "hunter2", -999, "exec[3]", " # 10904",
+        FaultCase{"droppedLogin",
+                  {QStringLiteral("drop,path=/login.asp")},
+                  "hunter2",
+                  -999,
+                  "exec[3]",
+                  " # 10904",
                   QStringLiteral("exec")},
-        FaultCase{"redirectLoop", {QStringLiteral("redirect,") + kXml}, "hunter2", -999, "exec[14]", " # 10903",
+        FaultCase{"redirectLoop",
+                  {QStringLiteral("redirect,") + kXml},
+                  "hunter2",
+                  -999,
+                  "exec[14]",
+                  " # 10903",
                   QStringLiteral("exec")},
-        FaultCase{"serverError", {QStringLiteral("http,code=503,") + kXml}, "hunter2", 801, "exec[14]",
-                  "Service Unavailable", QStringLiteral("exec")}),
+        FaultCase{"serverError",
+                  {QStringLiteral("http,code=503,") + kXml},
+                  "hunter2",
+                  801,
+                  "exec[14]",
+                  "Service Unavailable",
+                  QStringLiteral("exec")}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(HttpThreadTest, stalledSite_endsAsReadTimeoutWithinTheTimeOutWhileTheInterfaceRuns)
-{
+TEST_F(HttpThreadTest, stalledSite_endsAsReadTimeoutWithinTheTimeOutWhileTheInterfaceRuns) {
     GameSite site({QStringLiteral("stall,") + kXml});
     ASSERT_TRUE(site.running());
     pointAt(site.servers);
@@ -270,8 +276,7 @@ TEST_F(HttpThreadTest, stalledSite_endsAsReadTimeoutWithinTheTimeOutWhileTheInte
     EXPECT_GE(out.ticks, int(out.elapsedMs / 100) / 2);
 }
 
-TEST_F(HttpThreadTest, unusableConnection_failsWithItsNetworkErrorNumber)
-{
+TEST_F(HttpThreadTest, unusableConnection_failsWithItsNetworkErrorNumber) {
     GameSite site;
     ASSERT_TRUE(site.running());
     const QString port = site.servers.site.section(QLatin1Char(':'), 2);
@@ -287,26 +292,27 @@ TEST_F(HttpThreadTest, unusableConnection_failsWithItsNetworkErrorNumber)
         const Outcome out = runOne(login(c.url));
         EXPECT_EQ(out.results[0].status, THTTPthread::kFailed) << c.url.toStdString();
         EXPECT_EQ(out.results[0].text, "exec[3]");
-        EXPECT_TRUE(out.results[0].error.endsWith(QLatin1String(c.errorEnd))) << out.results[0].error.toStdString();
+        EXPECT_TRUE(out.results[0].error.endsWith(QLatin1String(c.errorEnd)))
+            << out.results[0].error.toStdString();
     }
 }
 
-TEST_F(HttpThreadTest, selfSignedCertificate_isRefused)
-{
+TEST_F(HttpThreadTest, selfSignedCertificate_isRefused) {
     const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
     const QString key = m_dir.filePath(QStringLiteral("key.pem"));
-    const int made = QProcess::execute(QStringLiteral("openssl"),
-                                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                        QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                                        key, QStringLiteral("-out"), cert, QStringLiteral("-subj"),
-                                        QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-days"), QStringLiteral("1")});
+    const int made =
+        QProcess::execute(QStringLiteral("openssl"),
+                          {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                           QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                           key, QStringLiteral("-out"), cert, QStringLiteral("-subj"),
+                           QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-days"), QStringLiteral("1")});
     if (made != 0)
         GTEST_SKIP() << "no openssl command to make a certificate";
     const quint16 port = unusedPort();
     Peer server(QStringLiteral("openssl"),
-                {QStringLiteral("s_server"), QStringLiteral("-accept"), QStringLiteral("127.0.0.1:%1").arg(port),
-                 QStringLiteral("-cert"), cert, QStringLiteral("-key"), key, QStringLiteral("-www"),
-                 QStringLiteral("-quiet")});
+                {QStringLiteral("s_server"), QStringLiteral("-accept"),
+                 QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-cert"), cert,
+                 QStringLiteral("-key"), key, QStringLiteral("-www"), QStringLiteral("-quiet")});
     QElapsedTimer waited;
     waited.start();
     bool listening = false;
@@ -321,11 +327,11 @@ TEST_F(HttpThreadTest, selfSignedCertificate_isRefused)
     m_setup.loginURL = QStringLiteral("https://127.0.0.1:%1/login.asp").arg(port);
     const Outcome out = runOne(login(m_setup.loginURL));
     EXPECT_EQ(out.results[0].status, THTTPthread::kFailed);
-    EXPECT_TRUE(out.results[0].error.endsWith(QLatin1String(" # 10902"))) << out.results[0].error.toStdString();
+    EXPECT_TRUE(out.results[0].error.endsWith(QLatin1String(" # 10902")))
+        << out.results[0].error.toStdString();
 }
 
-TEST_F(HttpThreadTest, sameRequestWhileTheFirstRuns_isRefusedButARetryIsNot)
-{
+TEST_F(HttpThreadTest, sameRequestWhileTheFirstRuns_isRefusedButARetryIsNot) {
     GameSite site;
     ASSERT_TRUE(site.running());
     pointAt(site.servers);
@@ -345,8 +351,7 @@ TEST_F(HttpThreadTest, sameRequestWhileTheFirstRuns_isRefusedButARetryIsNot)
     EXPECT_EQ(statuses, (QList<int>{0, 0, THTTPthread::kRefused}));
 }
 
-TEST_F(HttpThreadTest, portrait_isWrittenWholeUnderItsID)
-{
+TEST_F(HttpThreadTest, portrait_isWrittenWholeUnderItsID) {
     GameSite site;
     ASSERT_TRUE(site.running());
     pointAt(site.servers);
@@ -360,22 +365,21 @@ TEST_F(HttpThreadTest, portrait_isWrittenWholeUnderItsID)
     EXPECT_FALSE(QFile::exists(m_setup.portraitDir + QStringLiteral("temp90211436.jpg")));
 }
 
-TEST_F(HttpThreadTest, skillDatabaseErrorPage_leavesTheDatabaseAlone)
-{
+TEST_F(HttpThreadTest, skillDatabaseErrorPage_leavesTheDatabaseAlone) {
     GameSite site;
     ASSERT_TRUE(site.running());
     pointAt(site.servers);
     QDir().mkpath(m_setup.appDir + QStringLiteral("data"));
     writeFileBytes(m_setup.appDir + QStringLiteral("data/skills.xml"), "current");
-    const Outcome out = runOne(THTTPRequest{{}, false, 0, 1313, site.servers.site + QStringLiteral("/data/skills.xml"), {}});
+    const Outcome out =
+        runOne(THTTPRequest{{}, false, 0, 1313, site.servers.site + QStringLiteral("/data/skills.xml"), {}});
     EXPECT_EQ(out.results[0].status, THTTPthread::kHTTPError);
     EXPECT_EQ(out.errors, QStringList{QStringLiteral("exec|") + out.results[0].error});
     EXPECT_EQ(readFileBytes(m_setup.appDir + QStringLiteral("data/skills.xml")), "current");
     EXPECT_FALSE(QFile::exists(m_setup.appDir + QStringLiteral("data/skills.old.xml")));
 }
 
-TEST_F(HttpThreadTest, plainDownloadFailure_reportsItsOwnStatus)
-{
+TEST_F(HttpThreadTest, plainDownloadFailure_reportsItsOwnStatus) {
     GameSite site({QStringLiteral("drop,path=/motd.asp")});
     ASSERT_TRUE(site.running());
     pointAt(site.servers);
@@ -386,8 +390,7 @@ TEST_F(HttpThreadTest, plainDownloadFailure_reportsItsOwnStatus)
 }
 
 // A proxy that records the one request it gets and answers it.
-TEST_F(HttpThreadTest, proxyWithAuthentication_carriesTheDecipheredPassword)
-{
+TEST_F(HttpThreadTest, proxyWithAuthentication_carriesTheDecipheredPassword) {
     QTcpServer proxy;
     ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost));
     QByteArray seen;
@@ -405,16 +408,17 @@ TEST_F(HttpThreadTest, proxyWithAuthentication_carriesTheDecipheredPassword)
     m_setup.cfg.ProxyAuthenticate = true;
     m_setup.cfg.ProxyUser = QStringLiteral("proxyuser");
     m_setup.cfg.ProxyPassword = TSecure().Encipher(QStringLiteral("s3cret"));
-    const Outcome out = runOne(THTTPRequest{{}, false, 0, 1317, QStringLiteral("http://game.invalid/motd.asp"), {}});
+    const Outcome out =
+        runOne(THTTPRequest{{}, false, 0, 1317, QStringLiteral("http://game.invalid/motd.asp"), {}});
     EXPECT_EQ(out.results[0].status, THTTPthread::kDone) << out.results[0].error.toStdString();
     EXPECT_EQ(out.results[0].text, "hello");
     EXPECT_TRUE(seen.startsWith("GET http://game.invalid/motd.asp HTTP/1.1\r\n")) << seen.data();
-    const QByteArray authorization = "Proxy-Authorization: Basic " + QByteArray("proxyuser:s3cret").toBase64() + "\r\n";
+    const QByteArray authorization =
+        "Proxy-Authorization: Basic " + QByteArray("proxyuser:s3cret").toBase64() + "\r\n";
     EXPECT_TRUE(seen.contains(authorization)) << seen.data();
 }
 
-TEST_F(HttpThreadTest, debugMode_dumpsTheAddressWithoutAnyPassword)
-{
+TEST_F(HttpThreadTest, debugMode_dumpsTheAddressWithoutAnyPassword) {
     GameSite site;
     ASSERT_TRUE(site.running());
     pointAt(site.servers);
@@ -429,8 +433,7 @@ TEST_F(HttpThreadTest, debugMode_dumpsTheAddressWithoutAnyPassword)
         EXPECT_FALSE(readFileBytes(it.next()).contains("hunter2")) << it.filePath().toStdString();
 }
 
-TEST(ThreadList, repeatWithin59Seconds_isRefused)
-{
+TEST(ThreadList, repeatWithin59Seconds_isRefused) {
     const QDateTime start(QDate(2024, 1, 2), QTime(3, 4, 5));
     PinnedClock clock(start);
     TMyThreadList list;
@@ -450,12 +453,12 @@ TEST(ThreadList, repeatWithin59Seconds_isRefused)
                            QStringLiteral("4 active [pilot2R0] %1 (20240102030505)").arg(url)}));
     list.Deactivate(TMyThreadList::kHTTP, &b);
     list.Unregister(TMyThreadList::kHTTP, &a);
-    EXPECT_EQ(list.StatusLines().value(0), QStringLiteral("1 INACTIVE [pilot2R1] %1 (20240102030415)").arg(url));
+    EXPECT_EQ(list.StatusLines().value(0),
+              QStringLiteral("1 INACTIVE [pilot2R1] %1 (20240102030415)").arg(url));
     EXPECT_EQ(list.items().size(), 3);
 }
 
-TEST(Downloads, skillDatabase_keepsThePreviousFileAndLoadsOnlyAUsableOne)
-{
+TEST(Downloads, skillDatabase_keepsThePreviousFileAndLoadsOnlyAUsableOne) {
     QTemporaryDir dir;
     const QString app = dir.path() + QStringLiteral("/");
     const QByteArray shipped = readFileBytes(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"));
@@ -474,15 +477,15 @@ TEST(Downloads, skillDatabase_keepsThePreviousFileAndLoadsOnlyAUsableOne)
     EXPECT_GT(fresh->count(), 100);
 }
 
-TEST(ServerSettings, addressesFollowTheSiteAndFallBackWhenUnusable)
-{
+TEST(ServerSettings, addressesFollowTheSiteAndFallBackWhenUnusable) {
     TServerSettings s;
     s.site = QStringLiteral("http://127.0.0.1:8081/");
     s.status = QStringLiteral("10.0.0.1:26001");
     EXPECT_EQ(LoginURL(s), QStringLiteral("http://127.0.0.1:8081/login.asp"));
-    EXPECT_EQ(CharacterXmlURL(s, 90211436, true, QStringLiteral("x")),
-              QStringLiteral("http://127.0.0.1:8081/character/xml.asp?client=%1&characterID=90211436&m=t&source=x")
-                  .arg(ClientIdentifier()));
+    EXPECT_EQ(
+        CharacterXmlURL(s, 90211436, true, QStringLiteral("x")),
+        QStringLiteral("http://127.0.0.1:8081/character/xml.asp?client=%1&characterID=90211436&m=t&source=x")
+            .arg(ClientIdentifier()));
     EXPECT_EQ(CharacterXmlURL(s, 0, false, QString()),
               QStringLiteral("http://127.0.0.1:8081/character/xml.asp?client=") + ClientIdentifier());
     EXPECT_EQ(StatusHost(s), QStringLiteral("10.0.0.1"));
