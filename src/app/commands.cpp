@@ -3,8 +3,10 @@
 #include "controller.h"
 #include "model/character.h"
 #include "model/skilltexts.h"
+#include "retrieval/threadlist.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QTextStream>
 #include <functional>
 
@@ -96,6 +98,28 @@ const QList<Command> &commands()
              const int result = character->queue.ImportFromFile(QDir::current().absoluteFilePath(a.at(1)));
              out << result << Qt::endl;
              return result == 0 ? Commands::kOk : Commands::kFailure;
+         }},
+        {QStringLiteral("server"), QStringLiteral("probe"), {}, QStringLiteral("probe the game server once and print its state"),
+         [](Controller &c, const QStringList &, QTextStream &out, QTextStream &) {
+             // The command runs outside the service's event loop: this loop is the only one running.
+             QEventLoop loop;
+             QString text;
+             QObject::connect(&c, &Controller::serverProbeFinished, &loop, [&](const QString &displayText) {
+                 text = displayText;
+                 loop.quit();
+             });
+             c.ProbeServer();
+             if (text.isEmpty())
+                 loop.exec();
+             out << text << Qt::endl;
+             return Commands::kOk;
+         }},
+        {QStringLiteral("threads"), QString(), {}, QStringLiteral("print the running network workers' status lines"),
+         [](Controller &, const QStringList &, QTextStream &out, QTextStream &) {
+             const QString text = ThreadList().StatusText();
+             if (!text.isEmpty())
+                 out << text << Qt::endl;
+             return Commands::kOk;
          }},
         {QStringLiteral("incident"), QString(), {}, QStringLiteral("write the incident archive and print its path"),
          [](Controller &c, const QStringList &, QTextStream &out, QTextStream &) {

@@ -8,6 +8,9 @@
 #include "storage/exceptionreports.h"
 #include "storage/incident.h"
 #include "model/character.h"
+#include "retrieval/serverstatus.h"
+#include "retrieval/tcpthread.h"
+#include "retrieval/threadlist.h"
 #include "util/errors.h"
 #include "util/stamps.h"
 #include "util/durations.h"
@@ -60,10 +63,8 @@ Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m
         });
     });
     connect(&m_serverTimer, &QTimer::timeout, this, [this] {
-        if (m_cfg.UpdateServerStatus) {
-            m_serverTimer.stop(); // the probe's result starts it again
-            // One server probe runs here: TODO(issue 5).
-        }
+        if (m_cfg.UpdateServerStatus)
+            ProbeServer();
     });
     // Export jobs and corporation uploads run on these ticks once they exist.
     connect(&m_alertTimer, &QTimer::timeout, this, [this] {
@@ -165,6 +166,7 @@ void Controller::Initialize()
         LoadMessageCatalogue();
         // 6. Settings (folders, log files, the catalogue).
         LoadSettings(m_cfg, SettingsHooks());
+        m_servers = LoadServerSettings(m_cfg.settings());
         SetReportLogFolder(m_cfg.LogDir());
         ReportUnwritableLogFolder();
         // 7. Text styles.
@@ -354,6 +356,8 @@ QString Controller::ExportIncidentArchive()
 void Controller::SaveSettingsNow()
 {
     SaveSettings(m_cfg, false, SettingsHooks());
+    TIniFile ini = m_cfg.settings();
+    SaveServerSettings(ini, m_servers);
 }
 
 void Controller::LoadMessageCatalogue()
@@ -436,8 +440,7 @@ void Controller::ApplySettings()
         if (m_cfg.ServerStatusInterval < 60)
             m_cfg.ServerStatusInterval = 60; // kept, and saved as 60
         m_serverTimer.setInterval(m_cfg.ServerStatusInterval * 1000);
-        // A probe runs at once here: TODO(issue 5).
-        m_serverTimer.start();
+        ProbeServer(); // its result starts the timer
     } else {
         m_serverTimer.stop();
     }
@@ -459,6 +462,51 @@ void Controller::ApplySettings()
     if (!exe.isEmpty() && !ApplyAutostart(m_cfg.StartWithWindows, exe))
         m_logger.LogAppError(QStringLiteral("main"), QStringLiteral("unable to change ") + AutostartFile(),
                              QStringLiteral("applySettings"));
+}
+
+void Controller::SettingsDialogClosed(bool newAccountConfigured)
+{
+    ApplySettings();
+    try {
+        SaveAccounts();
+        SaveSettingsNow();
+    } catch (const std::exception &e) {
+        m_logger.LogAppError(QStringLiteral("main"), QString::fromUtf8(e.what()), QStringLiteral("settings"));
+        m_prompter.error(QStringLiteral("an error occurred saving the settings"));
+    }
+    RefreshCharacterList();
+    if (newAccountConfigured &&
+        m_prompter.question(QStringLiteral("you have configured a new account, do you want to retrieve the data?"), true))
+        RetrieveSkillData();
+}
+
+void Controller::RetrieveSkillData()
+{
+    // The account update cycle runs here in its manual mode: TODO(issue 5).
+}
+
+void Controller::ProbeServer()
+{
+    m_serverTimer.stop(); // one probe at a time; the result starts the timer again
+    const QString address = StatusHost(m_servers) + QLatin1Char(':') + QString::number(StatusPort(m_servers));
+    if (!TTCPThread::Probe(address, this, [this](int status, int number, TTCPThread *, const QString &error) {
+            ServerProbeResult(status, number, error);
+        }))
+        m_serverTimer.start();
+}
+
+void Controller::ServerProbeResult(int status, int number, const QString &error)
+{
+    const TServerResult r = HandleServerResult(status, number, error, m_messages, m_serverLog);
+    m_state.serverState = r.state;
+    m_state.serverPlayers = r.players;
+    m_state.serverStatusText = r.statusText;
+    m_serverDisplayText = r.displayText;
+    Q_EMIT statusPanelText(2, r.displayText);
+    Q_EMIT trayRefreshRequested(r.state);
+    if (m_cfg.UpdateServerStatus && !m_state.shutDownDone)
+        m_serverTimer.start();
+    Q_EMIT serverProbeFinished(r.displayText);
 }
 
 void Controller::UpdateCaption()
@@ -582,7 +630,12 @@ void Controller::ShutDown()
                               &m_serverTimer})
             timer->stop();
         Q_EMIT statusMessage(QStringLiteral("shutting down, please wait.."));
-        // Accounts are told the program is closing: TODO(issue 5).
+        if (m_accounts)
+            m_accounts->shuttingDown = true;
+        // Running downloads end before the accounts they report to are saved and freed.
+        TTCPThread::AbortRunning();
+        ThreadList().RequestStop();
+        ThreadList().WaitForWorkers(5000);
         ConnectionLog(QStringLiteral("%1 [ ] closing skillwright").arg(connectionTime()));
         AppLog(QStringLiteral("closing skillwright"));
         // The in-game browser server stops here: TODO (in-game browser).

@@ -8,6 +8,7 @@
 #include "storage/msgobj.h"
 #include "storage/scriptprovider.h"
 #include "storage/serverlog.h"
+#include "storage/serversettings.h"
 #include "storage/layoutsettings.h"
 #include "storage/settingscatalogue.h"
 #include "storage/rundata.h"
@@ -47,6 +48,15 @@ public:
     void QueryEndSession();
 
     void acSaveExecute();
+    // After the settings dialog closed with OK: applied, saved, characters shown again; a new account may
+    // be updated right away.
+    void SettingsDialogClosed(bool newAccountConfigured);
+    // One server probe unless one runs; its result arrives through ServerProbeFinished.
+    void ProbeServer();
+    const TServerSettings &servers() const { return m_servers; }
+    QString ServerDisplayText() const { return m_serverDisplayText; }
+    // "Retrieve Skill Data": one update cycle in manual mode.
+    void RetrieveSkillData();
     // Puts the configuration into effect: timers, server probe, status panels, tray, autostart.
     void ApplySettings();
     // The caption of the main window and the taskbar.
@@ -136,6 +146,7 @@ Q_SIGNALS:
     void trayRefreshRequested(int serverState);
     void logCommandsEnabled(bool connection, bool server, bool action, bool exception);
     void blinkChanged(bool on);
+    void serverProbeFinished(const QString &displayText);
     void skillTreeCleared();
     void skillTreeRebuilt();
     void statusMessage(const QString &text); // the last status-bar panel
@@ -153,6 +164,7 @@ private:
     void LoadScripts();
     void LoadSkillDatabase();
     void LoadAccounts();
+    void ServerProbeResult(int status, int number, const QString &error);
     void RefreshCharacterList();
     bool SaveAccounts();
     TSettingsHooks SettingsHooks();
@@ -180,6 +192,8 @@ private:
     TStyleBasis m_styleBasis;
     QSize m_screenSize{1920, 1080};
     QString m_caption;
+    TServerSettings m_servers;
+    QString m_serverDisplayText;
     // Event-loop timers of the interface thread; never run inside a start-up or shutdown step.
     QTimer m_trainingTimer;
     QTimer m_updateTimer;

@@ -82,7 +82,9 @@ int GuiFrontEnd::run(int runForSeconds)
         m_window->showMinimized();
     else
         m_window->showAsStored();
-    // No account yet: the "New Account" wizard opens here (issue 5).
+    // A first start without an account opens the "New Account" wizard.
+    if (m_controller.accounts() && m_controller.accounts()->count() == 0 && runForSeconds < 0)
+        QTimer::singleShot(0, m_window, &MainWindow::runNewAccountWizard);
     if (runForSeconds >= 0)
         QTimer::singleShot(runForSeconds * 1000, m_window, [this] {
             m_controller.acExitExecute();

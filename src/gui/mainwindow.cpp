@@ -9,7 +9,10 @@
 #include "prompter.h"
 #include "skilltreepanel.h"
 #include "splashscreen.h"
+#include "servergraphwindow.h"
 #include "textwindow.h"
+#include "settings/newaccountwizard.h"
+#include "settings/settingsdialog.h"
 #include "traycontroller.h"
 #include "storage/incident.h"
 
@@ -61,6 +64,8 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
     connect(&m_controller, &Controller::charactersChanged, this, &MainWindow::charactersReloaded);
     connect(&m_controller, &Controller::trainingTicked, this, &MainWindow::trainingTick);
     connect(m_tray, &TrayController::aboutRequested, this, &MainWindow::showAbout);
+    connect(m_tray, &TrayController::settingsRequested, this, &MainWindow::showSettings);
+    connect(m_tray, &TrayController::updateRequested, this, [this] { m_controller.RetrieveSkillData(); });
     connect(&m_controller, &Controller::captionChanged, this, &QWidget::setWindowTitle);
     connect(&m_controller, &Controller::statusPanelText, this, [this](int panel, const QString &text) {
         if (QLabel *label = m_panels.value(panel))
@@ -90,6 +95,9 @@ void MainWindow::buildMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction *save = file->addAction(QStringLiteral("Save"), this, [this] { m_controller.acSaveExecute(); });
     save->setShortcut(QKeySequence::Save);
+    file->addAction(QStringLiteral("Settings.."), this, &MainWindow::showSettings);
+    file->addAction(QStringLiteral("New Account"), this, &MainWindow::runNewAccountWizard);
+    file->addAction(QStringLiteral("Retrieve Skill Data"), this, [this] { m_controller.RetrieveSkillData(); });
     file->addSeparator();
     file->addAction(QStringLiteral("export BaseSkills as XML"), this, &MainWindow::exportBaseSkills);
     file->addSeparator();
@@ -154,8 +162,18 @@ void MainWindow::buildMenus()
         action->setObjectName(QStringLiteral("log_") + which);
         m_logActions.insert(which, action);
     }
+    QAction *graph = logs->addAction(QStringLiteral("Server Graph.."), this, [this] {
+        const QList<TServerLogRecord> records = m_controller.serverLog().records();
+        if (records.isEmpty()) {
+            m_controller.prompter().info(QStringLiteral("no server data available"));
+            return;
+        }
+        (new ServerGraphWindow(records, this))->show();
+    });
+    m_logActions.insert(QStringLiteral("server"), graph);
     connect(&m_controller, &Controller::logCommandsEnabled, this,
-            [this](bool connection, bool, bool action, bool exception) {
+            [this](bool connection, bool server, bool action, bool exception) {
+                m_logActions.value(QStringLiteral("server"))->setEnabled(server);
                 m_logActions.value(QStringLiteral("connection"))->setEnabled(connection);
                 m_logActions.value(QStringLiteral("action"))->setEnabled(action);
                 m_logActions.value(QStringLiteral("error"))->setEnabled(exception);
@@ -265,6 +283,22 @@ void MainWindow::exportBaseSkills()
         return;
     }
     m_controller.prompter().openUrl(QUrl::fromLocalFile(path));
+}
+
+void MainWindow::showSettings()
+{
+    SettingsDialog dialog(m_controller.cfg(), m_controller.accounts(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_controller.SettingsDialogClosed(dialog.newAccountConfigured());
+}
+
+void MainWindow::runNewAccountWizard()
+{
+    if (!m_controller.accounts())
+        return;
+    NewAccountWizard wizard(m_controller.cfg(), *m_controller.accounts(), this);
+    if (wizard.exec() == QDialog::Accepted)
+        m_controller.SettingsDialogClosed(true);
 }
 
 void MainWindow::showBooks(TCharacter *character)

@@ -40,6 +40,9 @@ public:
     void setSourceFolder();
     void exportIncident();
     void showAttributeBreakdown();
+    void showSettings();
+    // First start without an account: the "New Account" wizard.
+    void runNewAccountWizard();
     // The one-second training tick: live figures of the displayed character.
     void trainingTick();
     // Hands the window's geometry to the controller's layout before it is saved.

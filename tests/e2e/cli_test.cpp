@@ -1,3 +1,4 @@
+#include "gamesiteprocess.h"
 #include "storage/secure.h"
 #include "testsupport.h"
 
@@ -327,4 +328,22 @@ TEST(CommandLine, characterAndQueueCommands_workOnStoredCharacters)
                    QStringLiteral("Nobody")})
                   .exitCode,
               1);
+}
+
+TEST(CommandLine, serverProbe_printsTheStatusPortsState)
+{
+    GameSiteProcess site(QStringLiteral(SKW_GAMESITE), QStringLiteral(SKW_GAMESITE_EXAMPLE),
+                         {QStringLiteral("--status"), QStringLiteral("up"), QStringLiteral("--players"),
+                          QStringLiteral("1234")});
+    ASSERT_TRUE(site.running());
+    QTemporaryDir dir;
+    writeFileBytes(dir.filePath(QStringLiteral("settings.dat")),
+                   "[servers]\nstatus=" + site.statusAddress().toUtf8() + "\n");
+    Result up = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("server"), QStringLiteral("probe")});
+    EXPECT_EQ(up.exitCode, 0);
+    EXPECT_TRUE(up.out.contains(QStringLiteral("1234"))) << up.out.toStdString();
+
+    writeFileBytes(dir.filePath(QStringLiteral("settings.dat")), "[servers]\nstatus=127.0.0.1:1\n");
+    Result down = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("server"), QStringLiteral("probe")});
+    EXPECT_EQ(down.out.trimmed(), QStringLiteral("server down"));
 }

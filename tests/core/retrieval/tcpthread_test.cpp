@@ -19,36 +19,20 @@
 #include <memory>
 #include <optional>
 
+#include "gamesiteprocess.h"
+
 namespace {
 
-// One running skw-gamesite; stopped when the case ends.
-class GameSite {
+// One running skw-gamesite; its status port is the probe's peer.
+class GameSite : public GameSiteProcess {
 public:
     explicit GameSite(const QStringList &options)
+        : GameSiteProcess(QStringLiteral(SKW_GAMESITE), QStringLiteral(SKW_GAMESITE_EXAMPLE), options)
     {
-        m_process.setProgram(QStringLiteral(SKW_GAMESITE));
-        m_process.setArguments(QStringList{QStringLiteral(SKW_GAMESITE_EXAMPLE), QStringLiteral("--quiet")} + options);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(10000))
-            line += m_process.readAll();
-        const auto m = QRegularExpression(QStringLiteral("status=(\\d+)")).match(QString::fromLatin1(line));
-        if (m.hasMatch())
-            address = QStringLiteral("127.0.0.1:") + m.captured(1);
+        if (running())
+            address = statusAddress();
     }
-
-    ~GameSite()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-    }
-
     QString address; // empty when the site did not start
-
-private:
-    QProcess m_process;
 };
 
 struct Result {
