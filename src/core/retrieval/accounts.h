@@ -1,6 +1,10 @@
 #pragma once
 
 #include "model/attributes.h"
+#include "retrieval/updatescheduler.h"
+#include "storage/serversettings.h"
+
+#include <QObject>
 
 #include <QList>
 #include <QString>
@@ -8,13 +12,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TAccounts;
 class TBaseSkillSet;
 class TCFG;
 class TCharacter;
+class TMyThreadList;
 class TScriptProvider;
+class TmsgObj;
+struct THTTPResult;
 
 // One game account and its characters, which it owns. Main thread only.
 class TAccount {
@@ -30,6 +38,7 @@ public:
     bool madeBySafeConnect = false;
     QString clientPath;
     char statusCharacter = 0;
+    QString statusText; // of the last status reported, e.g. "character Kaelen Vosk done"
     QString xmlFolder;
 
     TAccounts &owner() const { return m_owner; }
@@ -103,8 +112,69 @@ public:
     QString AddBlankCharacter(const QString &userName, const QString &characterName, qint32 characterID,
                               const TAttributes &baseAttributes, const TScriptProvider &scripts);
 
+    // The update cycle. An account's update is a chain of workers (list, sheets, trainings,
+    // portraits), each started from the result of the one before; every result arrives on the
+    // interface thread through HandleResult, which never waits.
+
+    TServerSettings servers;               // where the game site is
+    const TmsgObj *messages = nullptr;     // the wording of group "WINSOCK"
+    TMyThreadList *registry = nullptr;     // null: the process's registry
+    TUpdateScheduler scheduler;
+
+    // Status display, after this class has set the status character and written the log line:
+    // (code, status text, account, character name or the text as given). Code 6 of the character
+    // shown asks for a refresh of the character view.
+    std::function<void(int, const QString &, TAccount *, const QString &)> onStatus;
+    std::function<void(TAccount *)> onRefresh;               // portrait arrived, or already present
+    std::function<void(const QString &)> onConnectionLog;    // whole lines, time first
+    std::function<void(const QString &)> onStatusCharacters; // first status bar panel
+    std::function<void(const QString &)> onStatusMessage;    // message panel of the status bar
+    std::function<void(const QString &)> onInformation;      // the information dialog
+    // The password dialog: the user name; the typed password in clear, or nothing when cancelled.
+    std::function<std::optional<QString>(const QString &)> onAskPassword;
+    std::function<void()> stopUpdateTimer;
+    std::function<void()> startUpdateTimer;
+    // No worker of any chain, retries included, is outstanding any more.
+    std::function<void()> onUpdateFinished;
+
+    // The update loop: a timer tick (`timerTick`, smart mode) or a forced update. True when an
+    // account update was started. Safe mode only tells that its window is not available yet.
+    bool UpdateLoop(bool timerTick);
+    // "Retrieve Skill Data".
+    bool ManualUpdate();
+    // The due accounts; `useScheduler` asks the scheduler first. True when one was started, or
+    // when its password dialog was cancelled.
+    bool UpdateAll(bool useScheduler);
+    void StartUpdate(TAccount &account, bool trainingOnly);
+    void HandleResult(const THTTPResult &result);
+    // The status handler: status text, status characters, message panel and connection-log line.
+    void ReportStatus(int code, const QString &text, TAccount *account);
+
+    // Workers of the update chains that have not reported yet.
+    int PendingWorkers() const { return m_pending; }
+    bool UpdateBusy() const { return m_pending > 0; }
+    // The status characters of all accounts run together, in account order.
+    QString StatusCharacters() const;
+
+    static QString StatusText(int code, const QString &name);
+    static QString StatusBarText(int code, const QString &text);
+    static bool EndsStep(int code);
+    static char StatusCharacter(int code);
+
 private:
+    void startWorker(TAccount &account, int task, bool training, int retry, const QString &url);
+    void connectionLog(const QString &text) const;
+    void handleList(TAccount &account, const THTTPResult &result);
+    void handleDocument(TAccount &account, const THTTPResult &result);
+    void retryAfterError(TAccount &account, const THTTPResult &result, bool reading);
+    void writeDebug(const QString &fileName, const QByteArray &text) const;
+    QString characterURL(qint32 characterID, bool training) const;
+
     const TCFG &m_cfg;
     const TBaseSkillSet &m_database;
     std::vector<std::unique_ptr<TAccount>> m_accounts;
+    // The workers' receiver: results stop arriving once the accounts are gone.
+    QObject m_receiver;
+    int m_pending = 0;
+    bool m_timerStopped = false;
 };

@@ -1,0 +1,378 @@
+// The update cycle against the simulated game site: what is stored, read, reported and retried, and
+// the scheduler's decisions on a pinned clock.
+
+#include "retrieval/accounts.h"
+#include "retrieval/httpthread.h"
+#include "retrieval/threadlist.h"
+#include "retrieval/updatescheduler.h"
+#include "storage/secure.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "../model/characterworld.h"
+
+namespace {
+
+void ensureApplication()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "skw_retrieval_tests";
+        static char *argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+}
+
+// skw-gamesite with the example accounts, stopped with the object.
+class GameSite {
+public:
+    explicit GameSite(const QStringList &faults = {})
+    {
+        QStringList args{QStringLiteral(SKW_GAMESITE_EXAMPLE), QStringLiteral("--quiet")};
+        for (const QString &fault : faults)
+            args << QStringLiteral("--fault") << fault;
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(SKW_GAMESITE), args);
+        QByteArray line;
+        while (!line.contains('\n') && m_process.waitForReadyRead(10000))
+            line += m_process.readAll();
+        const auto m = QRegularExpression(QStringLiteral("^http=(\\d+) ")).match(QString::fromLatin1(line));
+        if (m.hasMatch())
+            servers.site = QStringLiteral("http://127.0.0.1:") + m.captured(1);
+        servers.portrait = servers.site + QStringLiteral("/serv.asp?s=64&c=%d");
+    }
+    ~GameSite()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+    bool running() const { return servers.site.contains(QLatin1String("127.0.0.1")); }
+
+    TServerSettings servers;
+
+private:
+    QProcess m_process;
+};
+
+constexpr qint32 kKaelen = 90211436;
+constexpr qint32 kIrsa = 90211437;
+
+// An application folder with one account and every callback recorded. The clock is not pinned:
+// the site stamps its training times from the real clock.
+class UpdateCycleTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ensureApplication(); }
+
+    void SetUp() override
+    {
+        cfg.setAppDir(dir.path());
+        cfg.SettingsFile = dir.filePath(QStringLiteral("settings.dat"));
+        cfg.LoadFolders();
+        cfg.HTTPtimeOut = 1;
+        cfg.refreshSnapshot();
+        accounts = std::make_unique<TAccounts>(cfg, CharacterWorld::database());
+        accounts->registry = &registry;
+        accounts->onConnectionLog = [this](const QString &line) { log << line; };
+        accounts->onInformation = [this](const QString &text) { information << text; };
+        accounts->onStatusCharacters = [this](const QString &text) { panel = text; };
+        accounts->onError = [this](const QString &, const QString &message, TAccount *, const QString &context) {
+            errors << context + QLatin1Char('|') + message;
+        };
+        accounts->stopUpdateTimer = [this] { timerRunning = false; };
+        accounts->startUpdateTimer = [this] { timerRunning = true; };
+        accounts->onUpdateFinished = [this] { loop.quit(); };
+    }
+
+    void TearDown() override
+    {
+        accounts->shuttingDown = true;
+        registry.RequestStop();
+        EXPECT_TRUE(registry.WaitForWorkers(10000));
+    }
+
+    TAccount &pilot(const QString &password = QStringLiteral("hunter2"))
+    {
+        return *accounts->AddAccount(QStringLiteral("pilot"), TSecure().Encipher(password), false, true);
+    }
+
+    // Runs the interface thread until the chain has finished, counting the ticks of a 100 ms timer.
+    void runCycle(const std::function<bool()> &start)
+    {
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [this] { ++ticks; });
+        tick.start(100);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(start());
+        if (accounts->UpdateBusy())
+            loop.exec();
+        elapsedMs = clock.elapsed();
+        EXPECT_FALSE(accounts->UpdateBusy());
+    }
+
+    bool logged(const QString &tail) const
+    {
+        for (const QString &line : log) {
+            if (line.endsWith(tail))
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir dir;
+    TCFG cfg;
+    TMyThreadList registry;
+    std::unique_ptr<TAccounts> accounts;
+    QEventLoop loop;
+    QStringList log;
+    QStringList information;
+    QStringList errors;
+    QString panel;
+    bool timerRunning = true;
+    int ticks = 0;
+    qint64 elapsedMs = 0;
+};
+
+TEST_F(UpdateCycleTest, manualUpdate_storesStampedDocumentsAndReadsThemIntoTheCharacters)
+{
+    GameSite site;
+    ASSERT_TRUE(site.running());
+    accounts->servers = site.servers;
+    TAccount &account = pilot();
+    runCycle([this] { return accounts->ManualUpdate(); });
+
+    ASSERT_EQ(account.characters().size(), 2u);
+    for (const qint32 id : {kKaelen, kIrsa}) {
+        const TCharacter *c = account.FindCharacterByID(id);
+        ASSERT_NE(c, nullptr) << id;
+        for (const QString &file : {c->sheetFile, c->trainingFile}) {
+            const QByteArray stored = readFileBytes(file);
+            EXPECT_TRUE(stored.contains("<characterManager>")) << file.toStdString();
+            EXPECT_TRUE(stored.contains("<UpdateTime>")) << file.toStdString();
+        }
+        EXPECT_EQ(c->sheetFile, cfg.XMLDir() + QString::number(id) + QStringLiteral(".xml"));
+        EXPECT_EQ(c->sheetText, readFileBytes(c->sheetFile));
+        EXPECT_TRUE(c->valid);
+        EXPECT_GT(c->totalSkillPoints, 0);
+        EXPECT_EQ(c->iskHistory.size(), 2) << "one line per document";
+        if (!c->trainingSkill) {
+            EXPECT_EQ(c->spHistory.size(), 2);
+        }
+        EXPECT_TRUE(QFileInfo::exists(cfg.PortraitDir() + QString::number(id) + QStringLiteral(".jpg")));
+    }
+    const TCharacter *kaelen = account.FindCharacterByID(kKaelen);
+    ASSERT_NE(kaelen->trainingSkill, nullptr);
+    EXPECT_EQ(kaelen->trainingSkill->BaseName(), u"Afterburner");
+    EXPECT_GT(account.FindCharacterByID(kIrsa)->isk, 0);
+
+    // The list answer is the first character's sheet: used at once, the other one is requested.
+    EXPECT_TRUE(logged(QStringLiteral("[+] pilot - using available XML for Kaelen Vosk")));
+    EXPECT_TRUE(logged(QStringLiteral("[+] pilot - retrieving Skill XML for Irsa Tavonen")));
+    EXPECT_TRUE(logged(QStringLiteral("[.] pilot - character Irsa Tavonen done")));
+    EXPECT_TRUE(logged(QStringLiteral(" [ ] manual update started")));
+    EXPECT_EQ(panel, u".");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_FALSE(log.join(u'\n').contains(QLatin1String("hunter2")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d \\[")).match(log.first()).hasMatch());
+    // Manual mode: the status handler leaves the timer alone once the loop has stopped it.
+    EXPECT_FALSE(timerRunning);
+}
+
+struct FailureCase {
+    const char *name;
+    QStringList faults;
+    const char *password;
+    QStringList expectedTails; // connection-log lines, in this order
+    char finalCharacter;
+    const char *information;   // empty: none
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UpdateFailureTest : public UpdateCycleTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(UpdateFailureTest, statusesAndRetries_followTheTable)
+{
+    const FailureCase &c = GetParam();
+    GameSite site(c.faults);
+    ASSERT_TRUE(site.running());
+    accounts->servers = site.servers;
+    TAccount &account = pilot(QLatin1String(c.password));
+    runCycle([this] { return accounts->ManualUpdate(); });
+
+    qsizetype from = 0;
+    for (const QString &tail : c.expectedTails) {
+        while (from < log.size() && !log[from].endsWith(tail))
+            ++from;
+        ASSERT_LT(from, log.size()) << "missing in order: " << tail.toStdString() << "\n"
+                                    << log.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(account.statusCharacter, c.finalCharacter);
+    EXPECT_EQ(information, *c.information ? QStringList{QLatin1String(c.information)} : QStringList());
+    // One tick at least every 300 ms: the interface thread never waited on the site.
+    EXPECT_GE(ticks, int(elapsedMs / 300));
+}
+
+const QString kStall = QStringLiteral("stall,path=/character/xml.asp,query=characterID=90211437");
+
+INSTANTIATE_TEST_SUITE_P(
+    Site, UpdateFailureTest,
+    ::testing::Values(
+        FailureCase{"wrongPassword", {}, "wrong",
+                    {QStringLiteral("[A] pilot - got account (connected)"),
+                     QStringLiteral("[!] pilot - login failed for account pilot")},
+                    '!', "invalid login for account pilot! enter correct details, or disable account"},
+        FailureCase{"listStalls", {QStringLiteral("stall,path=/character/xml.asp")}, "hunter2",
+                    {QStringLiteral("[>] pilot - connecting"), QStringLiteral("[T] pilot - timed out")}, 'T', ""},
+        FailureCase{"sheetStalls", {kStall}, "hunter2",
+                    {QStringLiteral("[R] pilot - [Irsa Tavonen] request timed out, retrying 1"),
+                     QStringLiteral("[R] pilot - [Irsa Tavonen] request timed out, retrying 2"),
+                     QStringLiteral("[R] pilot - [Irsa Tavonen] request timed out, retrying 3"),
+                     QStringLiteral("[T] pilot - timed out")},
+                    'T', ""},
+        FailureCase{"siteDisabled", {QStringLiteral("disabled,path=/character/xml.asp")}, "hunter2",
+                    {QStringLiteral("[!] pilot - error: Playerwebsite Temporarily Disabled")}, '!', ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(UpdateCycleTest, notYourCharacter_marksTheCharacterInvalidWithoutRetry)
+{
+    TAccount &account = pilot();
+    TCharacter *c = account.AddCharacter(QStringLiteral("Kaelen Vosk"), kKaelen);
+    writeFileBytes(cfg.PortraitDir() + QString::number(kKaelen) + QStringLiteral(".jpg"), "jpeg");
+    accounts->HandleResult(THTTPResult{kKaelen, "<error>Not your Character</error>", true, THTTPthread::kDone,
+                                       QStringLiteral("http://127.0.0.1:1/character/xml.asp"), QString(),
+                                       QStringLiteral("pilot")});
+    EXPECT_FALSE(c->valid);
+    EXPECT_FALSE(c->CacheExpired());
+    EXPECT_TRUE(readFileBytes(c->trainingFile).contains("Not your Character"));
+    EXPECT_FALSE(accounts->UpdateBusy());
+    EXPECT_TRUE(logged(QStringLiteral("[.] pilot - character Kaelen Vosk done")));
+}
+
+TEST_F(UpdateCycleTest, shuttingDown_dropsResultsAndStartsNothing)
+{
+    TAccount &account = pilot();
+    account.AddCharacter(QStringLiteral("Kaelen Vosk"), kKaelen);
+    accounts->shuttingDown = true;
+    accounts->HandleResult(THTTPResult{kKaelen, "<charactersheet/>", false, THTTPthread::kDone, QString(), QString(),
+                                       QStringLiteral("pilot")});
+    accounts->StartUpdate(account, false);
+    EXPECT_FALSE(accounts->UpdateBusy());
+    EXPECT_EQ(log.size(), 1);
+    EXPECT_EQ(account.statusText, u"character [Kaelen Vosk] application is shutting down.. done");
+    EXPECT_EQ(account.statusCharacter, '.');
+}
+
+TEST_F(UpdateCycleTest, askForPasswordCancelled_startsNothingButCountsAsStarted)
+{
+    cfg.AskForPassword = true;
+    accounts->AddAccount(QStringLiteral("pilot"), QString(), false, true);
+    QStringList asked;
+    accounts->onAskPassword = [&asked](const QString &user) -> std::optional<QString> {
+        asked << user;
+        return std::nullopt;
+    };
+    EXPECT_TRUE(accounts->UpdateAll(false));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("pilot")});
+    EXPECT_FALSE(accounts->UpdateBusy());
+}
+
+// The scheduler on a pinned clock.
+
+struct SchedulerCase {
+    const char *name;
+    bool enabled;
+    bool fresh;             // the character's cache has not expired
+    double trainingEndsIn;  // hours from now; 0: not training
+    double otherEndedAgo;   // hours; a second character whose training ended then; 0: none
+    double markedAgo;       // hours; 0: never marked
+    bool allowed;
+    const char *logged;     // empty: nothing logged
+};
+
+void PrintTo(const SchedulerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SchedulerTest : public ::testing::TestWithParam<SchedulerCase> {};
+
+TEST_P(SchedulerTest, decision_isLoggedWithTheUserName)
+{
+    const SchedulerCase &p = GetParam();
+    CharacterWorld world;
+    TAccounts accounts(world.cfg, world.database());
+    TAccount *account = accounts.AddAccount(QStringLiteral("pilot"), QString(), false, p.enabled);
+    TCharacter *c = account->AddCharacter(QStringLiteral("Kaelen Vosk"), kKaelen);
+    const TDateTime now = TDateTime::now();
+    if (p.fresh) {
+        c->sheetCacheTime = c->trainingCacheTime = c->implantCacheTime = 3600000;
+        c->lastUpdate = now;
+        c->sheetText = "<charactersheet/>";
+        writeFileBytes(c->sheetFile, c->sheetText);
+    }
+    if (p.trainingEndsIn != 0) {
+        c->trainingSkill = c->SetSkillPoints(QStringLiteral("Afterburner"), 1000);
+        ASSERT_NE(c->trainingSkill, nullptr);
+        c->trainingEnd = now + p.trainingEndsIn / 24;
+    }
+    if (p.otherEndedAgo != 0)
+        account->AddCharacter(QStringLiteral("Irsa Tavonen"), kIrsa)->trainingEnd = now - p.otherEndedAgo / 24;
+
+    QStringList log;
+    accounts.scheduler.onLog = [&log](const QString &line) { log << line; };
+    if (p.markedAgo != 0) {
+        world.clock.set(CharacterWorld::noon().addSecs(qint64(-p.markedAgo * 3600)));
+        accounts.scheduler.MarkUpdated(*account);
+        world.clock.set(CharacterWorld::noon());
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_EQ(log.takeFirst().mid(20), u"[@] MUX(pilot) updated");
+    }
+    EXPECT_EQ(accounts.scheduler.IsUpdateAllowed(*account), p.allowed);
+    EXPECT_EQ(accounts.scheduler.AnyUpdateAllowed(accounts), p.allowed);
+    if (*p.logged) {
+        ASSERT_EQ(log.size(), 2);
+        EXPECT_EQ(log[0], QStringLiteral("03/03/2008 12:00:00 [@] ") + QLatin1String(p.logged));
+    } else {
+        EXPECT_TRUE(log.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decisions, SchedulerTest,
+    ::testing::Values(
+        SchedulerCase{"neverMarked", true, false, 0, 0, 0, true, "MUX(pilot) update allowed"},
+        SchedulerCase{"cacheNotExpired", true, true, 0, 0, 0, false, "MUX(pilot) no expired cache objects"},
+        SchedulerCase{"trainingRunning", true, false, 2, 0, 0, false, "MUX(pilot) no update needed"},
+        SchedulerCase{"anotherTrainingEnded", true, false, 2, 0.5, 0, true, "MUX(pilot) update allowed"},
+        SchedulerCase{"withinTheHour", true, false, 0, 0, 0.5, false, "MUX(pilot) deny"},
+        SchedulerCase{"anHourPassed", true, false, 0, 0, 1.01, true, "MUX(pilot) update allowed"},
+        SchedulerCase{"disabled", false, false, 0, 0, 0, false, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(UpdateStatus, table_givesTextsCharactersAndSteps)
+{
+    EXPECT_EQ(TAccounts::StatusText(6, QStringLiteral("Kaelen Vosk")), u"character Kaelen Vosk done");
+    EXPECT_EQ(TAccounts::StatusBarText(13, QStringLiteral("pilot")), u"login failed (pilot)");
+    EXPECT_EQ(TAccounts::StatusBarText(9, QStringLiteral("invalid login")), u"invalid login");
+    EXPECT_EQ(TAccounts::StatusBarText(1, QStringLiteral("pilot")), u"");
+    EXPECT_EQ(TAccounts::StatusCharacter(16), ' ');
+    EXPECT_EQ(TAccounts::StatusCharacter(21), 0);
+    EXPECT_TRUE(TAccounts::EndsStep(17));
+    EXPECT_FALSE(TAccounts::EndsStep(14));
+}
+
+} // namespace
