@@ -561,9 +561,9 @@ void TAccounts::startWorker(TAccount &account, int task, bool training, int retr
             if (--m_pending == 0 && onUpdateFinished)
                 onUpdateFinished();
         },
-        [this](const QString &source, const QString &message, const QString &stage) {
+        [this, userName = account.userName](const QString &source, const QString &message, const QString &stage) {
             if (onError)
-                onError(source, message, nullptr, stage);
+                onError(source, message, FindAccount(userName), stage);
         },
         registry ? *registry : ThreadList());
 }

@@ -192,7 +192,7 @@ struct FailureCase {
     const char *name;
     QStringList faults;
     const char *password;
-    QStringList expectedTails; // connection-log lines, in this order
+    QStringList expectedTails; // parts of connection-log lines, in this order
     char finalCharacter;
     const char *information;   // empty: none
 };
@@ -215,7 +215,7 @@ TEST_P(UpdateFailureTest, statusesAndRetries_followTheTable)
 
     qsizetype from = 0;
     for (const QString &tail : c.expectedTails) {
-        while (from < log.size() && !log[from].endsWith(tail))
+        while (from < log.size() && !log[from].contains(tail))
             ++from;
         ASSERT_LT(from, log.size()) << "missing in order: " << tail.toStdString() << "\n"
                                     << log.join(u'\n').toStdString();
@@ -243,6 +243,15 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("[R] pilot - [Irsa Tavonen] request timed out, retrying 3"),
                      QStringLiteral("[T] pilot - timed out")},
                     'T', ""},
+        FailureCase{"sheetCorrupt", {QStringLiteral("corrupt,byte=1,path=/character/xml.asp,query=characterID=90211437")},
+                    "hunter2",
+                    {QStringLiteral("[R] pilot - [Irsa Tavonen] invalid character(s) in XML, retrying 3"),
+                     QStringLiteral("[#] pilot - invalid character(s) in XML")},
+                    '#', ""},
+        FailureCase{"sheetHttpError", {QStringLiteral("http,code=500,path=/character/xml.asp,query=characterID=90211437")},
+                    "hunter2",
+                    {QStringLiteral("[H] pilot - HTTP error: [Irsa Tavonen] http://127.0.0.1:")},
+                    'H', ""},
         FailureCase{"siteDisabled", {QStringLiteral("disabled,path=/character/xml.asp")}, "hunter2",
                     {QStringLiteral("[!] pilot - error: Playerwebsite Temporarily Disabled")}, '!', ""}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -260,6 +269,32 @@ TEST_F(UpdateCycleTest, notYourCharacter_marksTheCharacterInvalidWithoutRetry)
     EXPECT_TRUE(readFileBytes(c->trainingFile).contains("Not your Character"));
     EXPECT_FALSE(accounts->UpdateBusy());
     EXPECT_TRUE(logged(QStringLiteral("[.] pilot - character Kaelen Vosk done")));
+}
+
+TEST_F(UpdateCycleTest, unreadableDocument_isRequestedAgainUntilTheRetriesAreUsed)
+{
+    accounts->servers.site = QStringLiteral("http://127.0.0.1:1");
+    TAccount &account = pilot();
+    account.AddCharacter(QStringLiteral("Kaelen Vosk"), kKaelen);
+    writeFileBytes(cfg.PortraitDir() + QString::number(kKaelen) + QStringLiteral(".jpg"), "jpeg");
+    const QByteArray other =
+        readFileBytes(QStringLiteral(SKW_GAMESITE_EXAMPLE "/characters/90211437/training.xml"));
+    runCycle([&] {
+        accounts->HandleResult(THTTPResult{kKaelen, other, true, THTTPthread::kDone, QStringLiteral("[internal XML]"),
+                                           QString(), QStringLiteral("pilot")});
+        return true;
+    });
+    qsizetype from = 0;
+    for (const QString &part : {QStringLiteral("[R] pilot - [Kaelen Vosk] error parsing character data, retrying 1"),
+                                QStringLiteral("[R] pilot - [Kaelen Vosk] exception, retrying 2"),
+                                QStringLiteral("[R] pilot - [Kaelen Vosk] exception, retrying 3"),
+                                QStringLiteral(", FATAL:max retries used. error[")}) {
+        while (from < log.size() && !log[from].contains(part))
+            ++from;
+        ASSERT_LT(from, log.size()) << part.toStdString() << "\n" << log.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(account.statusCharacter, 'X');
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("THTTPData(1)|"))) << errors.join(u'\n').toStdString();
 }
 
 TEST_F(UpdateCycleTest, shuttingDown_dropsResultsAndStartsNothing)
