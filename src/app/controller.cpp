@@ -8,6 +8,7 @@
 #include "storage/exceptionreports.h"
 #include "storage/incident.h"
 #include "model/character.h"
+#include "retrieval/downloads.h"
 #include "retrieval/serverstatus.h"
 #include "retrieval/tcpthread.h"
 #include "retrieval/threadlist.h"
@@ -478,6 +479,49 @@ void Controller::SettingsDialogClosed(bool newAccountConfigured)
     if (newAccountConfigured &&
         m_prompter.question(QStringLiteral("you have configured a new account, do you want to retrieve the data?"), true))
         RetrieveSkillData();
+}
+
+bool Controller::ReplaceSkillDatabase()
+{
+    Q_EMIT busyChanged(true);
+    // The ticks read the characters that are rebuilt here.
+    const bool wasTraining = m_trainingTimer.isActive();
+    const bool wasUpdating = m_updateTimer.isActive();
+    const bool wasExporting = m_exportTimer.isActive();
+    m_trainingTimer.stop();
+    m_updateTimer.stop();
+    m_exportTimer.stop();
+    bool replaced = false;
+    QString reason;
+    std::unique_ptr<TBaseSkillSet> fresh = LoadDownloadedSkills(m_cfg.AppDir, &reason);
+    if (!fresh) {
+        m_prompter.info(QStringLiteral("unable to load the skills file"));
+    } else {
+        Guarded(QStringLiteral("main"), QStringLiteral("replaceSkills"), [&] {
+            Q_EMIT characterCleared();
+            SaveAccounts();
+            m_characterList.clear();
+            Q_EMIT charactersChanged();
+            m_accounts.reset(); // characters hold pointers into the old skills
+            m_skills.FreeAll();
+            m_skills.ReplaceWith(*fresh);
+            Q_EMIT skillTreeRebuilt();
+            LoadAccounts();
+            RefreshCharacterList();
+            AppLog(QStringLiteral("%1 [V] check for update: database downloaded OK").arg(connectionTime()));
+            replaced = true;
+        });
+        if (replaced)
+            m_prompter.info(QStringLiteral("the new skills database has been loaded successfully"));
+    }
+    if (wasTraining)
+        m_trainingTimer.start();
+    if (wasUpdating)
+        m_updateTimer.start();
+    if (wasExporting)
+        m_exportTimer.start();
+    Q_EMIT busyChanged(false);
+    return replaced;
 }
 
 void Controller::RetrieveSkillData()

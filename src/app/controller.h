@@ -55,6 +55,9 @@ public:
     void ProbeServer();
     const TServerSettings &servers() const { return m_servers; }
     QString ServerDisplayText() const { return m_serverDisplayText; }
+    // A newer data/skills.xml is in place (downloaded): characters are saved, the database replaced and
+    // the characters rebuilt on it. False when the new file does not load; nothing changes then.
+    bool ReplaceSkillDatabase();
     // "Retrieve Skill Data": one update cycle in manual mode.
     void RetrieveSkillData();
     // Puts the configuration into effect: timers, server probe, status panels, tray, autostart.
@@ -147,6 +150,7 @@ Q_SIGNALS:
     void logCommandsEnabled(bool connection, bool server, bool action, bool exception);
     void blinkChanged(bool on);
     void serverProbeFinished(const QString &displayText);
+    void characterCleared(); // the displayed character goes away (its objects are about to be freed)
     void skillTreeCleared();
     void skillTreeRebuilt();
     void statusMessage(const QString &text); // the last status-bar panel

@@ -92,6 +92,14 @@ void CharacterPanel::select(int row)
     Q_EMIT currentChanged(m_current);
 }
 
+void CharacterPanel::clearSelection()
+{
+    m_list->blockSignals(true);
+    m_list->clear();
+    m_list->blockSignals(false);
+    select(-1);
+}
+
 QString CharacterPanel::summaryText() const
 {
     return m_summary->text();

@@ -21,6 +21,8 @@ public:
 
     // The list was rebuilt by the controller.
     void reload();
+    // Nothing selected any more (the characters are about to be rebuilt).
+    void clearSelection();
     // The once-a-second refresh of the live figures.
     void tick();
 

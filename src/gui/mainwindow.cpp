@@ -62,6 +62,7 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
     setCentralWidget(splitter);
     connect(m_skillTree, &SkillTreePanel::skillActivated, m_characters->queue(), &QueuePanel::addSkill);
     connect(&m_controller, &Controller::charactersChanged, this, &MainWindow::charactersReloaded);
+    connect(&m_controller, &Controller::characterCleared, m_characters, &CharacterPanel::clearSelection);
     connect(&m_controller, &Controller::trainingTicked, this, &MainWindow::trainingTick);
     connect(m_tray, &TrayController::aboutRequested, this, &MainWindow::showAbout);
     connect(m_tray, &TrayController::settingsRequested, this, &MainWindow::showSettings);

@@ -159,3 +159,29 @@ TEST(TimeZoneText, offsetsInHoursWithOneOptionalDecimal)
     for (const auto &c : cases)
         EXPECT_EQ(TimeZoneText(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
 }
+
+TEST(ControllerSkills, downloadedDatabase_replacesTheRunningOneOnlyWhenItLoads)
+{
+    StartUp s(&kTwoSkills);
+    ASSERT_EQ(s.controller.skills().count(), 2);
+    s.prompter.messages.clear();
+
+    writeFileBytes(s.dir.filePath(QStringLiteral("data/skills.xml")), "<broken");
+    EXPECT_FALSE(s.controller.ReplaceSkillDatabase());
+    EXPECT_EQ(s.prompter.messages, QStringList{QStringLiteral("info: unable to load the skills file")});
+    EXPECT_EQ(s.controller.skills().count(), 2);
+
+    QByteArray three = kTwoSkills;
+    three.replace("<version>7</version>", "<version>8</version>");
+    three.replace("</skillCategory>", "<skill><skillName>Navigation</skillName><typeID>3449</typeID><rank>1</rank>"
+                                      "</skill></skillCategory>");
+    writeFileBytes(s.dir.filePath(QStringLiteral("data/skills.xml")), three);
+    s.prompter.messages.clear();
+    EXPECT_TRUE(s.controller.ReplaceSkillDatabase());
+    EXPECT_EQ(s.controller.skills().count(), 3);
+    EXPECT_EQ(s.controller.skills().version, 8);
+    EXPECT_EQ(s.controller.skills().history, QStringList{QStringLiteral("first")}) << "history stays";
+    EXPECT_EQ(s.prompter.messages,
+              QStringList{QStringLiteral("info: the new skills database has been loaded successfully")});
+    EXPECT_TRUE(s.controller.appLog().lines().first().endsWith(QStringLiteral("[V] check for update: database downloaded OK")));
+}
