@@ -709,7 +709,7 @@ void TAccounts::handleList(TAccount &account, const THTTPResult &result)
         else
             ReportStatus(9, classify(result.text), &account);
     } else {
-        // Copies of the IDs: handling the first document may add nothing, but keeps the loop simple.
+        // IDs, not pointers: the status callbacks run in between and may change the account.
         std::vector<qint32> ids;
         for (const auto &c : account.characters()) {
             if (c->visible)
