@@ -3,10 +3,12 @@
 #include "controller.h"
 #include "model/character.h"
 #include "model/skilltexts.h"
+#include "retrieval/accounts.h"
 #include "retrieval/threadlist.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QTimer>
 #include <QTextStream>
 #include <functional>
 
@@ -112,6 +114,25 @@ const QList<Command> &commands()
              if (text.isEmpty())
                  loop.exec();
              out << text << Qt::endl;
+             return Commands::kOk;
+         }},
+        {QStringLiteral("update"), QString(), {},
+         QStringLiteral("run one forced update of every account and print each account's final status"),
+         [](Controller &c, const QStringList &, QTextStream &out, QTextStream &err) {
+             TAccounts *accounts = c.accounts();
+             if (!accounts) {
+                 err << "skillwright: the accounts could not be loaded" << Qt::endl;
+                 return Commands::kFailure;
+             }
+             // The command runs outside the service's event loop: this loop is the only one running.
+             QEventLoop loop;
+             QObject::connect(&c, &Controller::updateFinished, &loop, &QEventLoop::quit);
+             QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+             c.RetrieveSkillData();
+             if (accounts->UpdateBusy())
+                 loop.exec();
+             for (qsizetype i = 0; i < accounts->count(); ++i)
+                 out << accounts->at(i)->userName << '\t' << accounts->at(i)->statusText << Qt::endl;
              return Commands::kOk;
          }},
         {QStringLiteral("threads"), QString(), {}, QStringLiteral("print the running network workers' status lines"),

@@ -59,8 +59,9 @@ Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m
     m_alertTimer.setInterval(1000);
     connect(&m_trainingTimer, &QTimer::timeout, this, &Controller::TrainingTimeUpdateTimerTimer);
     connect(&m_updateTimer, &QTimer::timeout, this, [this] {
-        Guarded(QStringLiteral("main"), QStringLiteral("character update loop"), [] {
-            // The account update cycle runs here: TODO(issue 5).
+        Guarded(QStringLiteral("app.main"), QStringLiteral("character update loop"), [this] {
+            if (m_accounts)
+                m_accounts->UpdateLoop(true);
         });
     });
     connect(&m_serverTimer, &QTimer::timeout, this, [this] {
@@ -197,7 +198,11 @@ void Controller::Initialize()
         Q_EMIT layoutLoaded();
         // 20. Caption.
         UpdateCaption();
-        // 21. Update at start: TODO(issue 5).
+        // 21.
+        if (m_cfg.UpdateOnStartup && m_accounts) {
+            ConnectionLog(QStringLiteral("%1 [ ] update on application start").arg(connectionTime()));
+            m_accounts->UpdateLoop(false);
+        }
         // 22-23. Export jobs and export.css: TODO (exports).
         // 24. The blocked-skill blink follows ShowAlerts (the planner's buttons come with the planner).
         if (m_cfg.ShowAlerts)
@@ -526,7 +531,8 @@ bool Controller::ReplaceSkillDatabase()
 
 void Controller::RetrieveSkillData()
 {
-    // The account update cycle runs here in its manual mode: TODO(issue 5).
+    if (m_accounts)
+        m_accounts->ManualUpdate();
 }
 
 void Controller::ProbeServer()
@@ -595,6 +601,26 @@ void Controller::LoadAccounts()
     };
     m_accounts->onAppLog = [this](const QString &text) { AppLog(text); };
     m_accounts->onProgress = [this](const QString &text) { Q_EMIT statusMessage(text); };
+    m_accounts->servers = m_servers;
+    m_accounts->messages = &m_messages;
+    m_accounts->onConnectionLog = [this](const QString &line) { ConnectionLog(line); };
+    m_accounts->scheduler.onLog = [this](const QString &line) { ConnectionLog(line); };
+    m_accounts->onStatusCharacters = [this](const QString &text) { Q_EMIT statusPanelText(0, text); };
+    m_accounts->onStatusMessage = [this](const QString &text) { Q_EMIT statusMessage(text); };
+    m_accounts->onInformation = [this](const QString &text) { m_prompter.info(text); };
+    m_accounts->onAskPassword = [this](const QString &user) {
+        return m_prompter.password(QStringLiteral("password for account %1:").arg(user));
+    };
+    m_accounts->stopUpdateTimer = [this] { m_updateTimer.stop(); };
+    m_accounts->startUpdateTimer = [this] {
+        if (m_cfg.UpdateMode == TUpdateMode::Smart && !m_state.shutDownDone)
+            m_updateTimer.start();
+    };
+    m_accounts->onRefresh = [this](TAccount *) { Q_EMIT trainingTicked(); };
+    m_accounts->onUpdateFinished = [this] {
+        RefreshCharacterList();
+        Q_EMIT updateFinished();
+    };
     try {
         m_accounts->LoadAccounts();
         AppLog(QStringLiteral("%1 accounts loaded").arg(m_accounts->count()));

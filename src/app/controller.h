@@ -150,7 +150,8 @@ Q_SIGNALS:
     void logCommandsEnabled(bool connection, bool server, bool action, bool exception);
     void blinkChanged(bool on);
     void serverProbeFinished(const QString &displayText);
-    void characterCleared(); // the displayed character goes away (its objects are about to be freed)
+    void characterCleared();
+    void updateFinished(); // no worker of the update chains is left // the displayed character goes away (its objects are about to be freed)
     void skillTreeCleared();
     void skillTreeRebuilt();
     void statusMessage(const QString &text); // the last status-bar panel

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 // How the controller talks to the person: dialogs in the GUI, stderr and the log headless.
 class Prompter {
@@ -12,6 +13,8 @@ public:
     virtual void info(const QString &text) = 0;
     // Headless front ends answer with defaultAnswer.
     virtual bool question(const QString &text, bool defaultAnswer) = 0;
+    // A password typed by the person; nothing when cancelled or when nobody can answer (headless).
+    virtual std::optional<QString> password(const QString &prompt) = 0;
     // Opens a file or address with the desktop's default program; false when that is not possible.
     virtual bool openUrl(const QUrl &url) = 0;
 };

@@ -1,6 +1,8 @@
 #include "guiprompter.h"
 
 #include <QDesktopServices>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 void GuiPrompter::error(const QString &text)
@@ -28,4 +30,14 @@ bool GuiPrompter::question(const QString &text, bool defaultAnswer)
 bool GuiPrompter::openUrl(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+std::optional<QString> GuiPrompter::password(const QString &prompt)
+{
+    bool ok = false;
+    const QString typed =
+        QInputDialog::getText(m_parent, QStringLiteral("Skillwright"), prompt, QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return typed;
 }

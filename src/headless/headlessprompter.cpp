@@ -37,3 +37,9 @@ bool HeadlessPrompter::openUrl(const QUrl &url)
     emitLine(QStringLiteral("info"), QStringLiteral("not opened without a desktop: ") + url.toString());
     return false;
 }
+
+std::optional<QString> HeadlessPrompter::password(const QString &prompt)
+{
+    emitLine(QStringLiteral("question"), prompt + QStringLiteral(" [no answer without a desktop]"));
+    return std::nullopt;
+}

@@ -15,6 +15,7 @@ public:
     void warning(const QString &text) override { messages << QStringLiteral("warning: ") + text; }
     void info(const QString &text) override { messages << QStringLiteral("info: ") + text; }
     bool question(const QString &, bool defaultAnswer) override { return defaultAnswer; }
+    std::optional<QString> password(const QString &) override { return std::nullopt; }
     bool openUrl(const QUrl &) override { return false; }
     QStringList messages;
 };

@@ -347,3 +347,34 @@ TEST(CommandLine, serverProbe_printsTheStatusPortsState)
     Result down = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("server"), QStringLiteral("probe")});
     EXPECT_EQ(down.out.trimmed(), QStringLiteral("server down"));
 }
+
+TEST(CommandLine, update_fetchesEveryAccountFromTheSite)
+{
+    GameSiteProcess site(QStringLiteral(SKW_GAMESITE), QStringLiteral(SKW_GAMESITE_EXAMPLE));
+    ASSERT_TRUE(site.running());
+    QTemporaryDir dir;
+    const QByteArray settings = "[servers]\nsite=" + site.site().toUtf8() + "\nportrait=" + site.site().toUtf8() +
+                                "/serv.asp?s=64&c=%d\n[accounts]\npilot=1,0," +
+                                TSecure().Encipher(QStringLiteral("hunter2")).toUtf8() + "\nnewbie=1,0," +
+                                TSecure().Encipher(QStringLiteral("wrong")).toUtf8() + "\n";
+    writeFileBytes(dir.filePath(QStringLiteral("settings.dat")), settings);
+    Result r = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("update")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("pilot\t")));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("newbie\t")));
+
+    // Both characters of the example account are stored, stamped, and listed afterwards.
+    for (const char *file : {"XML/90211436.xml", "XML/90211436.training.xml", "XML/90211437.xml"}) {
+        const QByteArray xml = readFileBytes(dir.filePath(QString::fromLatin1(file)));
+        EXPECT_TRUE(xml.contains("characterManager")) << file;
+    }
+    Result list = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("character"), QStringLiteral("list")});
+    EXPECT_TRUE(list.out.contains(QStringLiteral("Kaelen Vosk\t90211436\tpilot"))) << list.out.toStdString();
+    // Passwords stay enciphered in the settings and out of every log.
+    const QDir logs(dir.filePath(QStringLiteral("logs")));
+    for (const QString &log : logs.entryList({QStringLiteral("*.log")}, QDir::Files))
+        EXPECT_FALSE(readFileBytes(logs.filePath(log)).contains("hunter2")) << log.toStdString();
+    EXPECT_FALSE(readFileBytes(dir.filePath(QStringLiteral("settings.dat"))).contains("hunter2"));
+}

@@ -25,6 +25,7 @@ public:
     void warning(const QString &text) override { messages << text; }
     void info(const QString &text) override { messages << text; }
     bool question(const QString &, bool d) override { return d; }
+    std::optional<QString> password(const QString &) override { return std::nullopt; }
     bool openUrl(const QUrl &) override { return false; }
     QStringList messages;
 };
