@@ -712,7 +712,7 @@ void Controller::ShutDown()
         Q_EMIT statusMessage(QStringLiteral("shutting down, please wait..(saving layout)"));
     });
     m_state.shutDownDone = true;
-    // Tray icons are deactivated here: TODO(issue 5).
+    Q_EMIT trayDeactivated();
     try {
         Q_EMIT layoutSaving(); // windows hand their current sizes to m_layout
         TIniFile ini = m_cfg.settings();

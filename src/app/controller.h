@@ -151,7 +151,8 @@ Q_SIGNALS:
     void blinkChanged(bool on);
     void serverProbeFinished(const QString &displayText);
     void characterCleared();
-    void updateFinished(); // no worker of the update chains is left // the displayed character goes away (its objects are about to be freed)
+    void updateFinished(); // no worker of the update chains is left
+    void trayDeactivated(); // shutdown: both tray icons go // the displayed character goes away (its objects are about to be freed)
     void skillTreeCleared();
     void skillTreeRebuilt();
     void statusMessage(const QString &text); // the last status-bar panel

@@ -9,6 +9,7 @@
 #include "prompter.h"
 #include "skilltreepanel.h"
 #include "splashscreen.h"
+#include "retrieval/threadlist.h"
 #include "servergraphwindow.h"
 #include "textwindow.h"
 #include "settings/newaccountwizard.h"
@@ -172,6 +173,9 @@ void MainWindow::buildMenus()
         (new ServerGraphWindow(records, this))->show();
     });
     m_logActions.insert(QStringLiteral("server"), graph);
+    logs->addAction(QStringLiteral("threads"), this, [this] {
+        (new TextWindow(QStringLiteral("threads"), ThreadList().StatusText(), this))->show();
+    });
     connect(&m_controller, &Controller::logCommandsEnabled, this,
             [this](bool connection, bool server, bool action, bool exception) {
                 m_logActions.value(QStringLiteral("server"))->setEnabled(server);

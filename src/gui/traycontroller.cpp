@@ -130,6 +130,10 @@ TrayController::TrayController(Controller &controller, QMainWindow &window, QObj
     m_training->setIcon(trainingStateIcon(false));
     m_server->setIcon(serverStateIcon(5));
     connect(&m_controller, &Controller::trayRefreshRequested, this, &TrayController::refresh);
+    connect(&m_controller, &Controller::trayDeactivated, this, [this] {
+        m_server->hide();
+        m_training->hide();
+    });
     connect(&m_controller, &Controller::captionChanged, m_training, &QSystemTrayIcon::setToolTip);
 }
 
