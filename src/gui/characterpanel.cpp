@@ -45,6 +45,7 @@ CharacterPanel::CharacterPanel(Controller &controller, QWidget *parent)
 {
     m_list->setObjectName(QStringLiteral("characterList"));
     m_list->setIconSize(QSize(64, 64));
+    m_list->setMinimumWidth(150);
     m_list->setMaximumWidth(220);
     m_summary->setObjectName(QStringLiteral("trainingSummary"));
     m_summary->setTextFormat(Qt::RichText);

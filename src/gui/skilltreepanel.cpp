@@ -17,6 +17,7 @@ SkillTreePanel::SkillTreePanel(const TBaseSkillSet &skills, QWidget *parent)
     : QWidget(parent), m_skills(skills), m_tree(new QTreeWidget(this)), m_details(new QTextBrowser(this))
 {
     m_tree->setObjectName(QStringLiteral("skillTree"));
+    setMinimumWidth(260);
     m_tree->setHeaderLabels({QStringLiteral("Skill"), QStringLiteral("Rank")});
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setStretchLastSection(false);
