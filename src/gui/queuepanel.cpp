@@ -9,11 +9,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
-#include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
+QToolButton *makeButton(const QString &text, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setText(text);
+    return b;
+}
+
 // Accepts skills dragged from the skill tree (their text, e.g. "Gunnery" or "Gunnery IV").
 class QueueTree final : public QTreeWidget {
 public:
@@ -61,7 +68,9 @@ QueuePanel::QueuePanel(Controller &controller, QWidget *parent)
                              QStringLiteral("time"), QStringLiteral("range"), QStringLiteral("finished")});
     m_tree->setRootIsDecorated(false);
     m_tree->setAcceptDrops(true);
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_tree->header()->setMinimumSectionSize(40);
     static_cast<QueueTree *>(m_tree)->onDrop = [this](const QString &text) { addSkill(text); };
     static_cast<QueueTree *>(m_tree)->onMove = [this](qsizetype from, qsizetype to) {
         if (m_character)
@@ -83,45 +92,49 @@ QueuePanel::QueuePanel(Controller &controller, QWidget *parent)
                  {"promote", &TQueue::PromoteHelper},
                  {"delete", &TQueue::DeleteStep}};
     for (const auto &e : edits) {
-        auto *button = new QPushButton(QString::fromLatin1(e.text), this);
+        auto *button = makeButton(QString::fromLatin1(e.text), this);
         const auto edit = e.edit;
-        connect(button, &QPushButton::clicked, this, [this, edit] {
+        connect(button, &QToolButton::clicked, this, [this, edit] {
             const qsizetype position = currentPosition();
             if (m_character && position >= 0)
                 apply((m_character->queue.*edit)(position));
         });
         buttons->addWidget(button);
     }
-    auto *train = new QPushButton(QStringLiteral("set as training skill"), this);
-    connect(train, &QPushButton::clicked, this, [this] {
+    buttons->addStretch();
+    // The training edits on a row of their own keep the panel narrow enough for small screens.
+    auto *trainingButtons = new QHBoxLayout;
+    auto *train = makeButton(QStringLiteral("set as training skill"), this);
+    connect(train, &QToolButton::clicked, this, [this] {
         const qsizetype position = currentPosition();
         if (m_character && position >= 0 && m_controller.ConfirmManualChange())
             apply(m_character->queue.SetAsTrainingSkill(position));
     });
-    buttons->addWidget(train);
-    auto *clear = new QPushButton(QStringLiteral("clear currently training skill"), this);
-    connect(clear, &QPushButton::clicked, this, [this] {
+    trainingButtons->addWidget(train);
+    auto *clear = makeButton(QStringLiteral("clear currently training skill"), this);
+    connect(clear, &QToolButton::clicked, this, [this] {
         if (m_character && m_controller.ConfirmManualChange()) {
             m_character->queue.ClearTrainingSkill();
             refresh();
         }
     });
-    buttons->addWidget(clear);
-    auto *empty = new QPushButton(QStringLiteral("Empty Queue"), this);
-    connect(empty, &QPushButton::clicked, this, [this] {
+    trainingButtons->addWidget(clear);
+    auto *empty = makeButton(QStringLiteral("Empty Queue"), this);
+    connect(empty, &QToolButton::clicked, this, [this] {
         if (m_character && m_controller.prompter().question(QStringLiteral("do you want clear the entire queue?"), false)) {
             m_character->queue.EmptyQueue(false);
             refresh();
         }
     });
-    buttons->addWidget(empty);
-    buttons->addStretch();
+    trainingButtons->addWidget(empty);
+    trainingButtons->addStretch();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tree);
     layout->addWidget(m_total);
     layout->addLayout(buttons);
+    layout->addLayout(trainingButtons);
 }
 
 void QueuePanel::setCharacter(TCharacter *character)
