@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/serversettings.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,11 +26,20 @@ public:
         statusPort = status.hasMatch() ? status.captured(1).toInt() : 0;
     }
 
-    ~GameSiteProcess()
+    ~GameSiteProcess() { stop(); }
+
+    // True when the program ended on SIGTERM by itself with exit code 0.
+    bool stop()
     {
+        if (m_process.state() == QProcess::NotRunning)
+            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
         m_process.terminate();
-        if (!m_process.waitForFinished(10000))
+        if (!m_process.waitForFinished(10000)) {
             m_process.kill();
+            m_process.waitForFinished();
+            return false;
+        }
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
 
     bool running() const { return httpPort > 0 && statusPort > 0; }
@@ -41,3 +52,30 @@ public:
 private:
     QProcess m_process;
 };
+
+#ifdef SKW_GAMESITE
+// skw-gamesite with the example accounts and the given fault rules, and the server settings that point
+// the program at it.
+class ExampleGameSite : public GameSiteProcess {
+public:
+    explicit ExampleGameSite(const QStringList &faults = {})
+        : GameSiteProcess(QStringLiteral(SKW_GAMESITE), QStringLiteral(SKW_GAMESITE_EXAMPLE), faultArguments(faults))
+    {
+        if (GameSiteProcess::running())
+            servers.site = site();
+        servers.portrait = servers.site + QStringLiteral("/serv.asp?s=64&c=%d");
+    }
+    bool running() const { return servers.site.contains(QLatin1String("127.0.0.1")); }
+
+    TServerSettings servers;
+
+private:
+    static QStringList faultArguments(const QStringList &faults)
+    {
+        QStringList args;
+        for (const QString &fault : faults)
+            args << QStringLiteral("--fault") << fault;
+        return args;
+    }
+};
+#endif

@@ -12,51 +12,17 @@
 
 #include <memory>
 
+#include "gamesiteprocess.h"
+
 namespace {
 
-// One running skw-gamesite; stopped with SIGTERM when the test ends.
-class GameSite {
+// One running skw-gamesite with the example data; stopped with SIGTERM when the test ends.
+class GameSite : public GameSiteProcess {
 public:
     explicit GameSite(const QStringList &extra = {})
+        : GameSiteProcess(QStringLiteral(SKW_GAMESITE), QStringLiteral(SKW_GAMESITE_EXAMPLE), extra)
     {
-        m_process.setProgram(QStringLiteral(SKW_GAMESITE));
-        m_process.setArguments(QStringList{QStringLiteral(SKW_GAMESITE_EXAMPLE), QStringLiteral("--quiet")} + extra);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        QByteArray line;
-        QElapsedTimer waited;
-        waited.start();
-        while (!line.contains('\n') && waited.elapsed() < 10000 && m_process.waitForReadyRead(10000))
-            line += m_process.readAll();
-        const auto m = QRegularExpression(QStringLiteral("^http=(\\d+) status=(\\d+)\\n"))
-                           .match(QString::fromLatin1(line));
-        if (m.hasMatch()) {
-            httpPort = m.captured(1).toUShort();
-            statusPort = m.captured(2).toUShort();
-        }
     }
-
-    ~GameSite() { stop(); }
-
-    // True when the program ended on SIGTERM by itself with exit code 0.
-    bool stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-            return false;
-        }
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-
-    quint16 httpPort = 0;
-    quint16 statusPort = 0;
-
-private:
-    QProcess m_process;
 };
 
 struct Reply {

@@ -25,6 +25,8 @@
 
 #include <memory>
 
+#include "gamesiteprocess.h"
+
 namespace {
 
 const QByteArray kLoginForm = R"(<form name="LoginForm" method="post" action="/login.asp?">)";
@@ -60,33 +62,7 @@ private:
     QProcess m_process;
 };
 
-// skw-gamesite with the example accounts and the given fault rules.
-class GameSite : public Peer {
-public:
-    explicit GameSite(const QStringList &faults = {})
-        : Peer(QStringLiteral(SKW_GAMESITE), arguments(faults)) {
-        QByteArray line;
-        QElapsedTimer waited;
-        waited.start();
-        while (!line.contains('\n') && waited.elapsed() < 10000 && process().waitForReadyRead(10000))
-            line += process().readAll();
-        const auto m = QRegularExpression(QStringLiteral("^http=(\\d+) ")).match(QString::fromLatin1(line));
-        if (m.hasMatch())
-            servers.site = QStringLiteral("http://127.0.0.1:") + m.captured(1);
-        servers.portrait = servers.site + QStringLiteral("/serv.asp?s=64&c=%d");
-    }
-    bool running() const { return servers.site.contains(QLatin1String("127.0.0.1")); }
-
-    TServerSettings servers;
-
-private:
-    static QStringList arguments(const QStringList &faults) {
-        QStringList args{QStringLiteral(SKW_GAMESITE_EXAMPLE), QStringLiteral("--quiet")};
-        for (const QString &fault : faults)
-            args << QStringLiteral("--fault") << fault;
-        return args;
-    }
-};
+using GameSite = ExampleGameSite;
 
 quint16 unusedPort() {
     QTcpServer probe;

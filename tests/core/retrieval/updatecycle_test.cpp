@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include "gamesiteprocess.h"
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -30,38 +32,7 @@ void ensureApplication()
     }
 }
 
-// skw-gamesite with the example accounts, stopped with the object.
-class GameSite {
-public:
-    explicit GameSite(const QStringList &faults = {})
-    {
-        QStringList args{QStringLiteral(SKW_GAMESITE_EXAMPLE), QStringLiteral("--quiet")};
-        for (const QString &fault : faults)
-            args << QStringLiteral("--fault") << fault;
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(SKW_GAMESITE), args);
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(10000))
-            line += m_process.readAll();
-        const auto m = QRegularExpression(QStringLiteral("^http=(\\d+) ")).match(QString::fromLatin1(line));
-        if (m.hasMatch())
-            servers.site = QStringLiteral("http://127.0.0.1:") + m.captured(1);
-        servers.portrait = servers.site + QStringLiteral("/serv.asp?s=64&c=%d");
-    }
-    ~GameSite()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
-    bool running() const { return servers.site.contains(QLatin1String("127.0.0.1")); }
-
-    TServerSettings servers;
-
-private:
-    QProcess m_process;
-};
+using GameSite = ExampleGameSite;
 
 constexpr qint32 kKaelen = 90211436;
 constexpr qint32 kIrsa = 90211437;
