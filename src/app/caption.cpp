@@ -26,6 +26,20 @@ bool AccountTraining(const TCharacter &c)
     return false;
 }
 
+bool EveryAccountTraining(const TAccounts &accounts)
+{
+    if (accounts.count() == 0)
+        return false;
+    for (qsizetype a = 0; a < accounts.count(); ++a) {
+        bool training = false;
+        for (const auto &c : accounts.at(a)->characters())
+            training = training || (!c->deleted && TrainingSecondsLeft(*c) >= 0);
+        if (!training)
+            return false;
+    }
+    return true;
+}
+
 QString BuildCaption(const QList<TCharacter *> &characters, const TCFG &cfg)
 {
     if (!cfg.TTinCaption)

@@ -1,5 +1,6 @@
 #include "characterpanel.h"
 
+#include "caption.h"
 #include "controller.h"
 #include "model/character.h"
 #include "queuepanel.h"
@@ -27,7 +28,7 @@ QString TrainingSummaryHtml(const TCharacter &c)
     html += QStringLiteral("<p>skillpoints: %1 &middot; ISK: %2</p>")
                 .arg(QLocale().toString(c.TotalSkillPoints()), FormatIskTotal(c.isk));
     if (c.trainingSkill && c.trainingSkill->baseSkill) {
-        const qint64 left = qint64((c.trainingEnd - TDateTime::now()) * kSecondsPerDay);
+        const qint64 left = TrainingSecondsLeft(c);
         const QString skill = c.trainingSkill->baseSkill->name + QLatin1Char(' ') + LevelToRoman(c.trainingToLevel);
         html += left > 0 ? QStringLiteral("<p>training <b>%1</b>: %2 left (%3 SP/hour)</p>")
                                .arg(skill.toHtmlEscaped(), FormatDuration(0, left),

@@ -153,14 +153,7 @@ void TrayController::refresh(int serverState)
         m_training->hide();
         return;
     }
-    // Green when every account has a character in training.
-    bool green = haveAccounts;
-    for (qsizetype a = 0; haveAccounts && a < m_controller.accounts()->count(); ++a) {
-        bool training = false;
-        for (const auto &c : m_controller.accounts()->at(a)->characters())
-            training = training || (!c->deleted && TrainingSecondsLeft(*c) >= 0);
-        green = green && training;
-    }
+    const bool green = haveAccounts && EveryAccountTraining(*m_controller.accounts());
     m_green = green;
     m_training->setIcon(trainingStateIcon(green));
     m_training->show();

@@ -74,6 +74,16 @@ protected:
         return owner.skills.PutSkill(QString::fromLatin1(name), SkillPointsForLevel(level, 1));
     }
 
+    // Logic trained to 2 and now in training towards `toLevel`.
+    TSkill *trainLogicTowards(int toLevel)
+    {
+        TSkill *training = train("Logic", 2);
+        training->fromLevel = 2;
+        training->toLevel = toLevel;
+        owner.training.trainingSkill = training;
+        return training;
+    }
+
     // "Name from-to" per step; "h" marks a helper, "+" a step with helpers.
     QString steps() const
     {
@@ -182,10 +192,7 @@ TEST_F(QueueTest, stepSeconds_projectAttributeSkillsQueuedEarlier)
 TEST_F(QueueTest, allStepSeconds_equalsStepSecondsForEveryStep)
 {
     train("Learning", 1);
-    TSkill *training = train("Logic", 2);
-    training->fromLevel = 2;
-    training->toLevel = 4;
-    owner.training.trainingSkill = training;
+    TSkill *training = trainLogicTowards(4);
     owner.training.trainingEnd = TDateTime::fromLocal(local(2024, 3, 10, 13));
     queue.SetTrainingStep(training);
 
@@ -209,10 +216,7 @@ TEST_F(QueueTest, queueWindowText_rowsAndTotal)
 {
     EXPECT_EQ(queue.QueueWindowText(), QStringLiteral("total: \n"));
 
-    TSkill *training = train("Logic", 2);
-    training->fromLevel = 2;
-    training->toLevel = 3;
-    owner.training.trainingSkill = training;
+    TSkill *training = trainLogicTowards(3);
     owner.training.trainingEnd = TDateTime::fromLocal(local(2024, 3, 10, 13));
     queue.SetTrainingStep(training);
     load("2#Command=0-1\n3#Iron Will=0-1");
@@ -235,10 +239,7 @@ TEST_F(QueueTest, queueWindowText_rowsAndTotal)
 
 TEST_F(QueueTest, refreshTrainingRow_takesLiveValues)
 {
-    TSkill *training = train("Logic", 2);
-    training->fromLevel = 2;
-    training->toLevel = 3;
-    owner.training.trainingSkill = training;
+    TSkill *training = trainLogicTowards(3);
     owner.training.trainingEnd = TDateTime::fromLocal(local(2024, 3, 10, 13));
     queue.SetTrainingStep(training);
     load("2#Command=0-1");
@@ -256,10 +257,7 @@ TEST_F(QueueTest, refreshTrainingRow_takesLiveValues)
 
 TEST_F(QueueTest, trainingStep_borrowsTheSkillAndSurvivesEmptyQueue)
 {
-    TSkill *training = train("Logic", 2);
-    training->fromLevel = 2;
-    training->toLevel = 3;
-    owner.training.trainingSkill = training;
+    TSkill *training = trainLogicTowards(3);
     load("1#Command=0-1");
     queue.SetTrainingStep(training);
     queue.SetTrainingStep(training);
