@@ -334,9 +334,11 @@ TRunDataHooks Controller::RunDataHooks()
         const QString own = m_cfg.SettingsFile;
         m_cfg.SettingsFile = settingsFile;
         try {
+            TIniUpdate update(m_cfg.settings());
             SaveSettings(m_cfg, true, SettingsHooks());
             if (m_accounts)
                 m_accounts->SaveAccounts(true);
+            update.Commit();
         } catch (...) {
             m_cfg.SettingsFile = own;
             throw;
@@ -361,9 +363,10 @@ QString Controller::ExportIncidentArchive()
 
 void Controller::SaveSettingsNow()
 {
+    TIniUpdate update(m_cfg.settings());
     SaveSettings(m_cfg, false, SettingsHooks());
-    TIniFile ini = m_cfg.settings();
-    SaveServerSettings(ini, m_servers);
+    SaveServerSettings(update.ini(), m_servers);
+    update.Commit();
 }
 
 void Controller::LoadMessageCatalogue()
@@ -715,8 +718,9 @@ void Controller::ShutDown()
     Q_EMIT trayDeactivated();
     try {
         Q_EMIT layoutSaving(); // windows hand their current sizes to m_layout
-        TIniFile ini = m_cfg.settings();
-        m_layout.SaveLayout(ini);
+        TIniUpdate update(m_cfg.settings());
+        m_layout.SaveLayout(update.ini());
+        update.Commit();
     } catch (const std::exception &e) {
         m_logger.LogAppError(source, QString::fromUtf8(e.what()), QStringLiteral("close[1]"));
         m_prompter.error(QStringLiteral("an error occurred saving the layout"));

@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <gtest/gtest.h>
 
 PinnedClock::PinnedClock(const QDateTime &at) : m_clock(at)
@@ -30,10 +31,8 @@ QByteArray readFileBytes(const QString &path)
 
 void writeFileBytes(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Replaced, not rewritten in place, as editors and this program do.
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         ADD_FAILURE() << "cannot write " << path.toStdString();
-        return;
-    }
-    f.write(bytes);
 }

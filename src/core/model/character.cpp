@@ -15,7 +15,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -47,28 +46,14 @@ QStringList readLines(const QString &path)
     return lines;
 }
 
-void writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-}
-
-void writeLines(const QString &path, const QStringList &lines)
+QByteArray linesBytes(const QStringList &lines)
 {
     QByteArray bytes;
     for (const QString &line : lines) {
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    writeWhole(path, bytes);
-}
-
-// The previous copy goes to the same name with "~" before the extension's letters.
-void backUp(const QString &path, const QString &backupPath)
-{
-    if (QFileInfo::exists(path))
-        CopyFileTo(path, backupPath);
+    return bytes;
 }
 
 void readAttributes(TAttributes &a, const TIniFile &ini, const QString &section)
@@ -129,7 +114,8 @@ void TCharacter::progress(const QString &text) const
 void TCharacter::LoadFromSettings(const QString &characterName)
 {
     name = characterName;
-    const TIniFile ini = m_cfg.settings();
+    TIniUpdate update(m_cfg.settings());
+    const TIniFile &ini = update.ini();
     const QString section = kCharacterSection + name;
     try {
         characterID = ini.ReadInteger(section, QStringLiteral("ID"), -1);
@@ -196,10 +182,12 @@ void TCharacter::LoadFromSettings(const QString &characterName)
 
 void TCharacter::SaveToSettings(bool anonymised)
 {
-    TIniFile ini = m_cfg.settings();
+    TIniUpdate update(m_cfg.settings());
+    TIniFile &ini = update.ini();
     const QString section = kCharacterSection + name;
     if (deleted) {
         ini.EraseSection(section);
+        update.Commit();
         return;
     }
     ini.WriteInteger(section, QStringLiteral("ID"), characterID);
@@ -250,6 +238,18 @@ void TCharacter::SaveToSettings(bool anonymised)
         ini.WriteString(link, QStringLiteral("email"), corpLink.email);
     }
 
+    if (signatureFile.isEmpty())
+        signatureFile = DefaultSignatureFile();
+    ini.WriteString(section, QStringLiteral("SigFile"), signatureFile);
+    // The anonymised save makes a settings copy; the side files were saved by the real one.
+    if (!anonymised)
+        saveSideFiles();
+    update.Commit();
+    progress(QStringLiteral("saved character %1").arg(name));
+}
+
+void TCharacter::saveSideFiles() const
+{
     const struct {
         bool on;
         QString file;
@@ -262,30 +262,23 @@ void TCharacter::SaveToSettings(bool anonymised)
     for (const auto &h : histories) {
         if (!h.on)
             continue;
+        // The previous copy goes to the same name with "~" before the extension's letters.
         const qsizetype dot = h.file.lastIndexOf(u'.');
-        backUp(h.file, h.file.left(dot + 1) + u'~' + h.file.mid(dot + 1));
-        writeLines(h.file, h.lines);
+        ReplaceFileIfChanged(h.file, linesBytes(h.lines), h.file.left(dot + 1) + u'~' + h.file.mid(dot + 1));
     }
 
-    const QString notes = NotesFile();
-    backUp(notes, m_cfg.NotesDir() + name + QStringLiteral(".skills.~bfs"));
-    skillNotes.Save(notes);
-
-    if (signatureFile.isEmpty())
-        signatureFile = DefaultSignatureFile();
-    ini.WriteString(section, QStringLiteral("SigFile"), signatureFile);
-    writeLines(signatureFile, signatureScript);
-
-    progress(QStringLiteral("saved character %1").arg(name));
+    ReplaceFileIfChanged(NotesFile(), skillNotes.FileBytes(), m_cfg.NotesDir() + name + QStringLiteral(".skills.~bfs"));
+    ReplaceFileIfChanged(signatureFile, linesBytes(signatureScript));
 }
 
 void TCharacter::MarkDeleted()
 {
     deleted = true;
-    TIniFile ini = m_cfg.settings();
+    TIniUpdate update(m_cfg.settings());
     for (const QString &prefix : {kCharacterSection, kQueueSection, QStringLiteral("skillbooks."), kPrioritySection,
                                   kCorpLinkSection})
-        ini.EraseSection(prefix + name);
+        update.ini().EraseSection(prefix + name);
+    update.Commit();
     for (const QString &file : {IskFile(), SpFile(), NotesFile(), sheetFile, trainingFile}) {
         if (!file.isEmpty() && QFileInfo::exists(file))
             QFile::remove(file);

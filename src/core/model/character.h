@@ -198,6 +198,8 @@ public:
 private:
     void progress(const QString &text) const;
     void readSheetFile(const QString &path, bool isTraining, int *step);
+    // Histories, notes and signature script; each file is written only when its content changed.
+    void saveSideFiles() const;
 
     const TCFG &m_cfg;
 };

@@ -255,7 +255,8 @@ qint64 TAccounts::TotalBalance() const
 
 void TAccounts::LoadAccounts()
 {
-    const TIniFile ini = m_cfg.settings();
+    TIniUpdate update(m_cfg.settings());
+    const TIniFile &ini = update.ini();
     for (const QString &line : ini.ReadSectionValues(kAccountsSection)) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0)
@@ -279,7 +280,9 @@ void TAccounts::LoadAccounts()
 bool TAccounts::SaveAccounts(bool anonymised)
 {
     bool ok = true;
-    TIniFile ini = m_cfg.settings();
+    // One write of the file for every character and account.
+    TIniUpdate update(m_cfg.settings());
+    TIniFile &ini = update.ini();
     for (size_t i = 0; i < m_accounts.size(); ++i) {
         TAccount &a = *m_accounts[i];
         ok = a.SaveCharacters(anonymised) && ok;
@@ -300,6 +303,7 @@ bool TAccounts::SaveAccounts(bool anonymised)
         if (!anonymised)
             ini.WriteString(accountSection(key), kClientKey, a.clientPath);
     }
+    update.Commit();
     return ok;
 }
 
@@ -308,11 +312,12 @@ void TAccounts::DeleteAccount(const QString &userName)
     TAccount *account = FindAccount(userName);
     if (!account)
         return;
+    TIniUpdate update(m_cfg.settings());
     for (const auto &c : account->characters())
         account->DeleteCharacter(*c);
-    TIniFile ini = m_cfg.settings();
-    ini.DeleteKey(kAccountsSection, account->userName);
-    ini.EraseSection(accountSection(account->userName));
+    update.ini().DeleteKey(kAccountsSection, account->userName);
+    update.ini().EraseSection(accountSection(account->userName));
+    update.Commit();
     m_accounts.erase(m_accounts.begin() + IndexOf(account));
 }
 

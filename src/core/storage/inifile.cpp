@@ -10,7 +10,9 @@
 #include <QSet>
 #include <QStringDecoder>
 
-#include <array>
+#include <atomic>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,13 +21,6 @@ namespace {
 constexpr qsizetype kValueBufferChars = 2048;
 constexpr qsizetype kNamesBufferBytes = 16384;
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
-
-struct Text {
-    QByteArray data; // owns the bytes the line views point into
-    QList<QByteArrayView> lines;
-    bool crlf = false;
-    bool bom = false;
-};
 
 bool isBlankByte(char c)
 {
@@ -78,11 +73,6 @@ QString decode(QByteArrayView bytes)
     return text;
 }
 
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 // "[name]" with optional blanks before; text after the bracket is ignored. A line without the
 // closing bracket is no section header.
 bool parseSectionLine(QByteArrayView line, QString *name)
@@ -96,11 +86,6 @@ bool parseSectionLine(QByteArrayView line, QString *name)
     if (name)
         *name = trimBlanks(decode(line.sliced(1, close - 1)));
     return true;
-}
-
-bool isSectionLine(QByteArrayView line)
-{
-    return parseSectionLine(line, nullptr);
 }
 
 // "key=value"; lines without "=", with an empty key, comments (";") and section headers are not keys.
@@ -144,129 +129,6 @@ bool isBlankLine(QByteArrayView line)
     return trimBlanks(line).isEmpty();
 }
 
-// Lines keep a CR of their own, so lines nobody writes come back byte for byte in any mix of line ends.
-void splitLines(Text &text)
-{
-    QByteArrayView view(text.data);
-    if (view.startsWith(kUtf8Bom)) {
-        text.bom = true;
-        view = view.sliced(3);
-    }
-    const qsizetype firstEnd = view.indexOf('\n');
-    text.crlf = firstEnd > 0 && view[firstEnd - 1] == '\r';
-    qsizetype start = 0;
-    while (start < view.size()) {
-        const qsizetype nl = view.indexOf('\n', start);
-        const qsizetype end = nl < 0 ? view.size() : nl;
-        text.lines.append(view.sliced(start, end - start));
-        if (nl < 0)
-            break;
-        start = nl + 1;
-    }
-}
-
-// A line this program writes, in the file's own line-end style.
-QByteArray newLine(const QByteArray &content, const Text &text)
-{
-    return text.crlf ? content + '\r' : content;
-}
-
-// False when the file exists but cannot be read; an absent file is an empty text.
-bool loadText(const QString &path, Text *text)
-{
-    QFile file(path);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    text->data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    splitLines(*text);
-    return true;
-}
-
-Text loadForWrite(const QString &path)
-{
-    Text text;
-    // Writing over a file we could not read would throw away everything else in it.
-    if (!loadText(path, &text))
-        throw EFileError(QStringLiteral("cannot read the file \"%1\"").arg(path));
-    return text;
-}
-
-void saveText(const QString &path, const Text &text)
-{
-    QByteArray bytes;
-    if (text.bom)
-        bytes += kUtf8Bom;
-    for (QByteArrayView line : text.lines) {
-        bytes += line;
-        bytes += '\n';
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EFileError(QStringLiteral("cannot write the file \"%1\": %2").arg(path, file.errorString()));
-    // Unbuffered and checked here: Qt 6.4 takes a short write (full disk) for success and would
-    // commit the cut file.
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        throw EFileError(QStringLiteral("cannot write the file \"%1\": the disk may be full").arg(path));
-    }
-    if (!file.commit())
-        throw EFileError(QStringLiteral("cannot write the file \"%1\": %2").arg(path, file.errorString()));
-}
-
-qsizetype findSection(const QList<QByteArrayView> &lines, const QString &name)
-{
-    QString found;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (parseSectionLine(lines[i], &found) && sameName(found, name))
-            return i;
-    }
-    return -1;
-}
-
-qsizetype sectionEnd(const QList<QByteArrayView> &lines, qsizetype header)
-{
-    qsizetype i = header + 1;
-    while (i < lines.size() && !isSectionLine(lines[i]))
-        ++i;
-    return i;
-}
-
-struct Entry {
-    QString name;
-    QByteArrayView rawValue;
-};
-
-// The section's keys in file order, each name once (its first value), cut to the names buffer.
-QList<Entry> sectionEntries(const Text &text, const QString &section)
-{
-    QList<Entry> entries;
-    const qsizetype header = findSection(text.lines, section);
-    if (header < 0)
-        return entries;
-    const qsizetype end = sectionEnd(text.lines, header);
-    QSet<QString> seen;
-    qsizetype used = 0;
-    Entry entry;
-    for (qsizetype i = header + 1; i < end; ++i) {
-        if (!parseKeyLine(text.lines[i], &entry.name, &entry.rawValue))
-            continue;
-        const QString folded = entry.name.toCaseFolded();
-        if (seen.contains(folded))
-            continue;
-        // The buffer also ends in one extra zero byte after the last name.
-        const qsizetype cost = entry.name.toUtf8().size() + 1;
-        if (used + cost > kNamesBufferBytes - 1)
-            break;
-        used += cost;
-        seen.insert(folded);
-        entries.append(entry);
-    }
-    return entries;
-}
 
 // A line break inside a name or value would turn into lines of their own.
 QString singleLine(const QString &s)
@@ -281,14 +143,323 @@ QString writtenName(const QString &s)
     return trimBlanks(singleLine(s));
 }
 
-// Read-modify-write must not interleave for one file; reads need no lock because every write
-// replaces the file by rename. Striped by path so the table never grows.
-std::array<QMutex, 16> g_writeLocks;
-
-QMutex &writeLock(const QString &path)
+QString folded(const QString &name)
 {
-    const QString key = QFileInfo(path).absoluteFilePath();
-    return g_writeLocks[qHash(key) % g_writeLocks.size()];
+    return name.toCaseFolded();
+}
+
+// Lines keep a CR of their own, so lines nobody writes come back byte for byte in any mix of line ends.
+struct Section {
+    QByteArray header; // empty for the lines before the first section
+    QString name;
+    QList<QByteArray> lines;
+    // Folded key name -> index of its first line; built on first use.
+    QHash<QString, qsizetype> keys;
+    bool indexed = false;
+
+    void index()
+    {
+        if (indexed)
+            return;
+        keys.clear();
+        QString name;
+        QByteArrayView raw;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (parseKeyLine(lines[i], &name, &raw))
+                if (const QString k = folded(name); !keys.contains(k))
+                    keys.insert(k, i);
+        }
+        indexed = true;
+    }
+
+    qsizetype find(const QString &key)
+    {
+        index();
+        return keys.value(folded(key), -1);
+    }
+
+    void insert(qsizetype at, const QString &key, const QByteArray &line)
+    {
+        lines.insert(at, line);
+        if (!indexed)
+            return;
+        if (at < lines.size() - 1) {
+            for (auto it = keys.begin(); it != keys.end(); ++it) {
+                if (it.value() >= at)
+                    ++it.value();
+            }
+        }
+        keys.insert(folded(key), at);
+    }
+};
+
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const FileIdentity &o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+FileIdentity identityOf(const QByteArray &path, bool *isFolder)
+{
+    FileIdentity id;
+    struct stat st {};
+    *isFolder = false;
+    if (::stat(path.constData(), &st) != 0)
+        return id;
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified = st.st_mtim;
+    *isFolder = S_ISDIR(st.st_mode);
+    return id;
+}
+
+} // namespace
+
+class TIniDocument {
+public:
+    explicit TIniDocument(QString path) : m_path(std::move(path)), m_localPath(QFile::encodeName(m_path)) {}
+
+    QMutex mutex;
+    std::atomic<bool> pending{false};
+    int depth = 0;
+
+    // Caller holds the mutex.
+    void refresh()
+    {
+        if (depth > 0)
+            return;
+        bool isFolder = false;
+        const FileIdentity now = identityOf(m_localPath, &isFolder);
+        if (m_loaded && now == m_identity)
+            return;
+        // Our own unsaved changes win over whatever replaced the file meanwhile.
+        if (m_loaded && pending)
+            return;
+        load(now, isFolder);
+    }
+
+    // Caller holds the mutex.
+    void requireReadable() const
+    {
+        // Writing over a file we could not read would throw away everything else in it.
+        if (m_unreadable)
+            throw EFileError(QStringLiteral("cannot read the file \"%1\"").arg(m_path));
+    }
+
+    Section *section(const QString &name)
+    {
+        const qsizetype i = m_sectionIndex.value(folded(name), -1);
+        return i < 0 ? nullptr : &m_sections[i];
+    }
+
+    Section &appendSection(const QString &name)
+    {
+        Section s;
+        s.header = newLine('[' + name.toUtf8() + ']');
+        s.name = name;
+        s.indexed = true;
+        m_sections.append(std::move(s));
+        m_sectionIndex.insert(folded(name), m_sections.size() - 1);
+        return m_sections.last();
+    }
+
+    // Removes every section of that name; false when there was none.
+    bool eraseSections(const QString &name)
+    {
+        const QString key = folded(name);
+        if (!m_sectionIndex.contains(key))
+            return false;
+        m_sections.removeIf([&](const Section &s) { return !s.header.isEmpty() && folded(s.name) == key; });
+        rebuildSectionIndex();
+        return true;
+    }
+
+    QStringList sectionNames() const
+    {
+        QStringList names;
+        QSet<QString> seen;
+        for (const Section &s : m_sections) {
+            if (s.header.isEmpty() || s.name.isEmpty() || seen.contains(folded(s.name)))
+                continue;
+            seen.insert(folded(s.name));
+            names.append(s.name);
+        }
+        return names;
+    }
+
+    // A line this program writes, in the file's own line-end style.
+    QByteArray newLine(const QByteArray &content) const { return m_crlf ? content + '\r' : content; }
+
+    // Caller holds the mutex. Throws EFileError; the changes stay pending then.
+    void commit()
+    {
+        if (!pending)
+            return;
+        QByteArray bytes;
+        qsizetype size = m_bom ? 3 : 0;
+        for (const Section &s : m_sections) {
+            size += s.header.isEmpty() ? 0 : s.header.size() + 1;
+            for (const QByteArray &line : s.lines)
+                size += line.size() + 1;
+        }
+        bytes.reserve(size);
+        if (m_bom)
+            bytes += kUtf8Bom;
+        for (const Section &s : m_sections) {
+            if (!s.header.isEmpty()) {
+                bytes += s.header;
+                bytes += '\n';
+            }
+            for (const QByteArray &line : s.lines) {
+                bytes += line;
+                bytes += '\n';
+            }
+        }
+        QSaveFile file(m_path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            throw EFileError(QStringLiteral("cannot write the file \"%1\": %2").arg(m_path, file.errorString()));
+        // Unbuffered and checked here: Qt 6.4 takes a short write (full disk) for success and would
+        // commit the cut file.
+        if (file.write(bytes) != bytes.size()) {
+            file.cancelWriting();
+            throw EFileError(QStringLiteral("cannot write the file \"%1\": the disk may be full").arg(m_path));
+        }
+        if (!file.commit())
+            throw EFileError(QStringLiteral("cannot write the file \"%1\": %2").arg(m_path, file.errorString()));
+        pending = false;
+        bool isFolder = false;
+        m_identity = identityOf(m_localPath, &isFolder);
+    }
+
+    const QList<Section> &sections() const { return m_sections; }
+
+private:
+    void load(const FileIdentity &identity, bool isFolder)
+    {
+        m_sections.clear();
+        m_sectionIndex.clear();
+        m_sections.append(Section{});
+        m_bom = m_crlf = m_unreadable = false;
+        m_identity = identity;
+        m_loaded = true;
+        if (!identity.exists)
+            return;
+        QFile file(m_path);
+        QByteArray data;
+        if (isFolder || !file.open(QIODevice::ReadOnly) || (data = file.readAll(), file.error() != QFileDevice::NoError)) {
+            m_unreadable = true;
+            return;
+        }
+        parse(data);
+    }
+
+    void parse(const QByteArray &data)
+    {
+        QByteArrayView view(data);
+        if (view.startsWith(kUtf8Bom)) {
+            m_bom = true;
+            view = view.sliced(3);
+        }
+        const qsizetype firstEnd = view.indexOf('\n');
+        m_crlf = firstEnd > 0 && view[firstEnd - 1] == '\r';
+        qsizetype start = 0;
+        QString name;
+        while (start < view.size()) {
+            const qsizetype nl = view.indexOf('\n', start);
+            const qsizetype end = nl < 0 ? view.size() : nl;
+            const QByteArrayView line = view.sliced(start, end - start);
+            if (parseSectionLine(line, &name)) {
+                Section s;
+                s.header = line.toByteArray();
+                s.name = name;
+                m_sections.append(std::move(s));
+            } else {
+                m_sections.last().lines.append(line.toByteArray());
+            }
+            if (nl < 0)
+                break;
+            start = nl + 1;
+        }
+        rebuildSectionIndex();
+    }
+
+    void rebuildSectionIndex()
+    {
+        m_sectionIndex.clear();
+        for (qsizetype i = 1; i < m_sections.size(); ++i)
+            if (const QString k = folded(m_sections[i].name); !m_sectionIndex.contains(k))
+                m_sectionIndex.insert(k, i);
+    }
+
+    const QString m_path;
+    const QByteArray m_localPath;
+    // [0] holds the lines before the first section header.
+    QList<Section> m_sections;
+    QHash<QString, qsizetype> m_sectionIndex; // folded name -> first section of that name
+    FileIdentity m_identity;
+    bool m_loaded = false;
+    bool m_unreadable = false;
+    bool m_bom = false;
+    bool m_crlf = false;
+};
+
+namespace {
+
+// One document per file for the whole process. Documents nobody holds any more are dropped when the
+// table grows, unless they hold changes not yet written.
+std::shared_ptr<TIniDocument> documentFor(const QString &fileName)
+{
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<TIniDocument>> documents;
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    QMutexLocker locker(&mutex);
+    if (auto it = documents.constFind(path); it != documents.cend())
+        return it.value();
+    if (documents.size() >= 16) {
+        documents.removeIf([](const auto &entry) { return entry.value().use_count() == 1 && !entry.value()->pending; });
+    }
+    auto document = std::make_shared<TIniDocument>(path);
+    documents.insert(path, document);
+    return document;
+}
+
+struct Entry {
+    QString name;
+    QByteArrayView rawValue;
+};
+
+// The section's keys in file order, each name once (its first value), cut to the names buffer.
+QList<Entry> sectionEntries(const Section &section)
+{
+    QList<Entry> entries;
+    QSet<QString> seen;
+    qsizetype used = 0;
+    Entry entry;
+    for (const QByteArray &line : section.lines) {
+        if (!parseKeyLine(line, &entry.name, &entry.rawValue))
+            continue;
+        const QString key = folded(entry.name);
+        if (seen.contains(key))
+            continue;
+        // The buffer also ends in one extra zero byte after the last name.
+        const qsizetype cost = entry.name.toUtf8().size() + 1;
+        if (used + cost > kNamesBufferBytes - 1)
+            break;
+        used += cost;
+        seen.insert(key);
+        entries.append(entry);
+    }
+    return entries;
 }
 
 } // namespace
@@ -296,26 +467,24 @@ QMutex &writeLock(const QString &path)
 TIniFile::TIniFile(QString fileName, NumberLocale locale)
     : m_fileName(std::move(fileName))
     , m_locale(locale)
+    , m_doc(documentFor(m_fileName))
 {
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
-    Text text;
-    if (!loadText(m_fileName, &text))
+    QMutexLocker locker(&m_doc->mutex);
+    m_doc->refresh();
+    Section *s = m_doc->section(trimBlanks(section));
+    if (!s)
         return cutToBuffer(def);
-    const qsizetype header = findSection(text.lines, trimBlanks(section));
-    if (header < 0)
+    const qsizetype line = s->find(trimBlanks(key));
+    if (line < 0)
         return cutToBuffer(def);
-    const QString wanted = trimBlanks(key);
-    const qsizetype end = sectionEnd(text.lines, header);
     QString name;
     QByteArrayView raw;
-    for (qsizetype i = header + 1; i < end; ++i) {
-        if (parseKeyLine(text.lines[i], &name, &raw) && sameName(name, wanted))
-            return cleanValue(raw);
-    }
-    return cutToBuffer(def);
+    parseKeyLine(s->lines[line], &name, &raw);
+    return cleanValue(raw);
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int def) const
@@ -336,43 +505,32 @@ double TIniFile::ReadFloat(const QString &section, const QString &key, double de
 
 QStringList TIniFile::ReadSection(const QString &section) const
 {
-    Text text;
     QStringList names;
-    if (!loadText(m_fileName, &text))
-        return names;
-    for (const Entry &entry : sectionEntries(text, trimBlanks(section)))
-        names.append(entry.name);
+    QMutexLocker locker(&m_doc->mutex);
+    m_doc->refresh();
+    if (const Section *s = m_doc->section(trimBlanks(section))) {
+        for (const Entry &entry : sectionEntries(*s))
+            names.append(entry.name);
+    }
     return names;
 }
 
 QStringList TIniFile::ReadSections() const
 {
-    Text text;
-    QStringList names;
-    if (!loadText(m_fileName, &text))
-        return names;
-    QSet<QString> seen;
-    QString name;
-    for (QByteArrayView line : text.lines) {
-        if (!parseSectionLine(line, &name) || name.isEmpty())
-            continue;
-        const QString folded = name.toCaseFolded();
-        if (seen.contains(folded))
-            continue;
-        seen.insert(folded);
-        names.append(name);
-    }
-    return names;
+    QMutexLocker locker(&m_doc->mutex);
+    m_doc->refresh();
+    return m_doc->sectionNames();
 }
 
 QStringList TIniFile::ReadSectionValues(const QString &section) const
 {
-    Text text;
     QStringList lines;
-    if (!loadText(m_fileName, &text))
-        return lines;
-    for (const Entry &entry : sectionEntries(text, trimBlanks(section)))
-        lines.append(entry.name + u'=' + cleanValue(entry.rawValue));
+    QMutexLocker locker(&m_doc->mutex);
+    m_doc->refresh();
+    if (const Section *s = m_doc->section(trimBlanks(section))) {
+        for (const Entry &entry : sectionEntries(*s))
+            lines.append(entry.name + u'=' + cleanValue(entry.rawValue));
+    }
     return lines;
 }
 
@@ -387,42 +545,32 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     const QString keyName = writtenName(key);
     const QByteArray valueBytes = singleLine(value).toUtf8();
 
-    QMutexLocker locker(&writeLock(m_fileName));
-    Text text = loadForWrite(m_fileName);
-    QByteArray headerLine;
-    QByteArray keyLine;
-    const qsizetype header = findSection(text.lines, sectionName);
-    if (header < 0) {
-        headerLine = newLine('[' + sectionName.toUtf8() + ']', text);
-        keyLine = newLine(keyName.toUtf8() + '=' + valueBytes, text);
-        text.lines.append(headerLine);
-        text.lines.append(keyLine);
-    } else {
-        const qsizetype end = sectionEnd(text.lines, header);
+    QMutexLocker locker(&m_doc->mutex);
+    m_doc->refresh();
+    m_doc->requireReadable();
+    Section *s = m_doc->section(sectionName);
+    if (!s) {
+        Section &created = m_doc->appendSection(sectionName);
+        created.insert(0, keyName, m_doc->newLine(keyName.toUtf8() + '=' + valueBytes));
+    } else if (const qsizetype existing = s->find(keyName); existing >= 0) {
+        // The file's spelling of the key stays; only the value changes.
         QString name;
         QByteArrayView raw;
-        qsizetype existing = -1;
-        qsizetype lastContent = header;
-        for (qsizetype i = header + 1; i < end; ++i) {
-            if (parseKeyLine(text.lines[i], &name, &raw) && sameName(name, keyName)) {
-                existing = i;
-                break;
-            }
-            if (!isBlankLine(text.lines[i]))
-                lastContent = i;
-        }
-        if (existing >= 0) {
-            // The file's spelling of the key stays; only the value changes.
-            keyLine = newLine(name.toUtf8() + '=' + valueBytes, text);
-            if (text.lines[existing] == keyLine)
-                return;
-            text.lines[existing] = keyLine;
-        } else {
-            keyLine = newLine(keyName.toUtf8() + '=' + valueBytes, text);
-            text.lines.insert(lastContent + 1, keyLine);
-        }
+        parseKeyLine(s->lines[existing], &name, &raw);
+        const QByteArray line = m_doc->newLine(name.toUtf8() + '=' + valueBytes);
+        if (s->lines[existing] == line)
+            return;
+        s->lines[existing] = line;
+    } else {
+        // After the section's last line that is not blank.
+        qsizetype at = s->lines.size();
+        while (at > 0 && isBlankLine(s->lines[at - 1]))
+            --at;
+        s->insert(at, keyName, m_doc->newLine(keyName.toUtf8() + '=' + valueBytes));
     }
-    saveText(m_fileName, text);
+    m_doc->pending = true;
+    if (m_doc->depth == 0)
+        m_doc->commit();
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -446,52 +594,78 @@ void TIniFile::WriteFloat(const QString &section, const QString &key, double val
 
 void TIniFile::DeleteKey(const QString &section, const QString &key)
 {
-    const QString sectionName = writtenName(section);
-    const QString keyName = writtenName(key);
+    const QString wanted = folded(writtenName(key));
 
-    QMutexLocker locker(&writeLock(m_fileName));
-    Text text = loadForWrite(m_fileName);
-    const qsizetype header = findSection(text.lines, sectionName);
-    if (header < 0)
+    QMutexLocker locker(&m_doc->mutex);
+    m_doc->refresh();
+    m_doc->requireReadable();
+    Section *s = m_doc->section(writtenName(section));
+    if (!s)
         return;
-    qsizetype end = sectionEnd(text.lines, header);
-    bool changed = false;
     QString name;
     QByteArrayView raw;
-    for (qsizetype i = header + 1; i < end;) {
-        if (parseKeyLine(text.lines[i], &name, &raw) && sameName(name, keyName)) {
-            text.lines.removeAt(i);
-            --end;
-            changed = true;
-        } else {
-            ++i;
-        }
-    }
-    if (changed)
-        saveText(m_fileName, text);
+    const qsizetype removed = s->lines.removeIf(
+        [&](const QByteArray &line) { return parseKeyLine(line, &name, &raw) && folded(name) == wanted; });
+    if (removed == 0)
+        return;
+    s->indexed = false;
+    m_doc->pending = true;
+    if (m_doc->depth == 0)
+        m_doc->commit();
 }
 
 void TIniFile::EraseSection(const QString &section)
 {
-    const QString sectionName = writtenName(section);
-
-    QMutexLocker locker(&writeLock(m_fileName));
-    Text text = loadForWrite(m_fileName);
-    QList<QByteArrayView> kept;
-    kept.reserve(text.lines.size());
-    bool erasing = false;
-    bool changed = false;
-    QString name;
-    for (QByteArrayView line : text.lines) {
-        if (parseSectionLine(line, &name))
-            erasing = sameName(name, sectionName);
-        if (erasing)
-            changed = true;
-        else
-            kept.append(line);
-    }
-    if (!changed)
+    QMutexLocker locker(&m_doc->mutex);
+    m_doc->refresh();
+    m_doc->requireReadable();
+    if (!m_doc->eraseSections(writtenName(section)))
         return;
-    text.lines = std::move(kept);
-    saveText(m_fileName, text);
+    m_doc->pending = true;
+    if (m_doc->depth == 0)
+        m_doc->commit();
+}
+
+void TIniFile::BeginUpdate()
+{
+    QMutexLocker locker(&m_doc->mutex);
+    m_doc->refresh();
+    ++m_doc->depth;
+}
+
+void TIniFile::EndUpdate()
+{
+    QMutexLocker locker(&m_doc->mutex);
+    if (m_doc->depth > 0 && --m_doc->depth == 0)
+        m_doc->commit();
+}
+
+void TIniFile::Flush()
+{
+    QMutexLocker locker(&m_doc->mutex);
+    m_doc->commit();
+}
+
+TIniUpdate::TIniUpdate(TIniFile ini) : m_ini(std::move(ini))
+{
+    m_ini.BeginUpdate();
+}
+
+TIniUpdate::~TIniUpdate()
+{
+    if (!m_open)
+        return;
+    try {
+        m_ini.EndUpdate();
+    } catch (const EFileError &) {
+        // Stays pending: the next commit of this file writes it.
+    }
+}
+
+void TIniUpdate::Commit()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_ini.EndUpdate();
 }

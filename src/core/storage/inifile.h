@@ -5,16 +5,30 @@
 #include <QString>
 #include <QStringList>
 
-// An INI file with the rules of the Windows private-profile functions. Nothing is cached: every
-// call opens the file, does one read or one write and closes it, so a value written is seen by the
-// next read at once (from this or any other object or process) and every call is safe on any thread.
+#include <memory>
+
+class TIniDocument;
+
+// An INI file with the rules of the Windows private-profile functions, held in memory.
+//
+// Every TIniFile of one path in this process shares one document, so a value written through one
+// handle is read at once through any other. Reads come from memory; before a read the file's identity
+// (inode, size, modification time) is checked and a file replaced by someone else is read anew,
+// unless this process holds changes not yet on disk (those win at the next commit).
+//
+// A write outside an update reaches the disk at once. Between BeginUpdate and the matching EndUpdate
+// (nested calls count) writes change memory only and the outermost EndUpdate replaces the file in one
+// go, so a logical save costs one write and a kill leaves either the old or the new file, never a
+// half-rewritten section. Reads inside an update trust memory.
 //
 // Section and key names match without regard to letter case. Where a file holds the same section
 // or key twice, the first one is the one read and written (as Windows does); DeleteKey and
 // EraseSection remove every copy, so a deleted value never comes back from a hidden duplicate.
 //
-// Writes keep every other line byte for byte and rewrite the file whole (temp file + rename); a
-// write the system refuses throws EFileError naming the file and leaves the old file as it was.
+// Writes keep every other line byte for byte and replace the file whole (temp file + rename). A write
+// the system refuses throws EFileError naming the file and leaves the old file as it was; the change
+// stays pending in memory and goes out with the next commit. A file that exists but cannot be read is
+// never written over: writes throw, reads give their defaults. Every call is safe on any thread.
 class TIniFile {
 public:
     explicit TIniFile(QString fileName, NumberLocale locale = NumberLocale::system());
@@ -44,7 +58,32 @@ public:
     void DeleteKey(const QString &section, const QString &key);
     void EraseSection(const QString &section);
 
+    void BeginUpdate();
+    // Throws EFileError when the outermost commit fails; the changes stay pending.
+    void EndUpdate();
+    // Writes pending changes now (after a failed commit, say); nothing when there are none.
+    void Flush();
+
 private:
     QString m_fileName;
     NumberLocale m_locale;
+    std::shared_ptr<TIniDocument> m_doc;
+};
+
+// One logical save: BeginUpdate now, EndUpdate at Commit or, at the latest, on destruction (where a
+// failed write is not reported and stays pending for the next commit).
+class TIniUpdate {
+public:
+    explicit TIniUpdate(TIniFile ini);
+    ~TIniUpdate();
+    TIniUpdate(const TIniUpdate &) = delete;
+    TIniUpdate &operator=(const TIniUpdate &) = delete;
+
+    TIniFile &ini() { return m_ini; }
+    // Throws EFileError when the file cannot be written.
+    void Commit();
+
+private:
+    TIniFile m_ini;
+    bool m_open = true;
 };

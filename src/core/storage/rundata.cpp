@@ -8,16 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 
 namespace {
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EFileError(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
-}
 
 void writeLines(const QString &path, const QStringList &lines)
 {
@@ -32,16 +25,26 @@ QStringList WriteRunData(const QString &folder, const TRunDataHooks &hooks)
     QDir dir(folder);
     if (!dir.mkpath(QStringLiteral(".")))
         throw EFileError(QStringLiteral("cannot create %1").arg(folder));
-    for (const QFileInfo &old : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(old.absoluteFilePath());
     const QString base = dir.absolutePath() + QLatin1Char('/');
-
+    // The character documents rarely change between runs: those are left alone, the rest of the last
+    // snapshot goes.
+    QSet<QString> kept;
     if (hooks.characters) {
         for (const TRunDataCharacter &c : hooks.characters()) {
             const QString id = QString::number(c.characterID);
-            writeBytes(base + id + QStringLiteral(".xml"), c.sheetXml);
-            writeBytes(base + id + QStringLiteral(".training.xml"), c.trainingXml);
+            const std::pair<QString, QByteArray> files[] = {{id + QStringLiteral(".xml"), c.sheetXml},
+                                                             {id + QStringLiteral(".training.xml"), c.trainingXml}};
+            for (const auto &[name, bytes] : files) {
+                ReplaceFileIfChanged(base + name, bytes);
+                kept.insert(name);
+            }
         }
+    }
+    ReplaceFileIfChanged(base + QStringLiteral("OSinfo.txt"), OsVersionText().toUtf8());
+    kept.insert(QStringLiteral("OSinfo.txt"));
+    for (const QFileInfo &old : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!kept.contains(old.fileName()))
+            QFile::remove(old.absoluteFilePath());
     }
 
     if (hooks.saveSettingsCopy)
@@ -60,7 +63,6 @@ QStringList WriteRunData(const QString &folder, const TRunDataHooks &hooks)
             CopyFileTo(report, base + QFileInfo(report).fileName());
     }
 
-    writeBytes(base + QStringLiteral("OSinfo.txt"), OsVersionText().toUtf8());
 
     QStringList files;
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))

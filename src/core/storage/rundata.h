@@ -29,7 +29,7 @@ struct TRunDataHooks {
     const TTextLog *connectionLog = nullptr;
 };
 
-// The run-data snapshot: empties `folder` (created when missing) and writes into it each character's
+// The run-data snapshot: replaces what `folder` (created when missing) holds with each character's
 // "<id>.xml" and "<id>.training.xml", "settings.dat", "error.log", "application.log",
 // "connection.log", a copy of every recorded exception report still on disk and "OSinfo.txt".
 // Returns the full path of every file then in the folder. Throws EFileError when the folder cannot be

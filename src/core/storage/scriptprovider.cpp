@@ -161,10 +161,20 @@ void TScriptProvider::SetScript(const QString &name, const QString &text)
     m_lines.append(text);
 }
 
-void TScriptProvider::Save(const QString &path) const
+QString TScriptProvider::plainText() const
 {
     QString text;
     for (const QString &line : m_lines)
         text += line + kCrLf;
-    m_cipher.WriteFile(text, path);
+    return text;
+}
+
+void TScriptProvider::Save(const QString &path) const
+{
+    m_cipher.WriteFile(plainText(), path);
+}
+
+QByteArray TScriptProvider::FileBytes() const
+{
+    return m_cipher.FileBytes(plainText());
 }

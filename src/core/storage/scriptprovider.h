@@ -42,6 +42,8 @@ public:
     void SetScript(const QString &name, const QString &text);
     // Throws EFileError when the file cannot be written; the old file is then kept.
     void Save(const QString &path) const;
+    // What Save writes.
+    QByteArray FileBytes() const;
 
     const QStringList &lines() const { return m_lines; }
 
@@ -49,6 +51,7 @@ public:
     QString ProductName = QStringLiteral("Skillwright");
 
 private:
+    QString plainText() const;
     TSecure m_cipher;
     QStringList m_lines;
 };

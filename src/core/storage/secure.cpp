@@ -205,13 +205,19 @@ QString TSecure::ReadFile(const QString &path) const
     return Decipher(QString::fromLatin1(joined));
 }
 
-void TSecure::WriteFile(const QString &plain, const QString &path) const
+QByteArray TSecure::FileBytes(const QString &plain) const
 {
     const QString line = Encipher(plain);
+    return line.isEmpty() ? QByteArray() : line.toLatin1() + "\r\n";
+}
+
+void TSecure::WriteFile(const QString &plain, const QString &path) const
+{
+    const QByteArray bytes = FileBytes(plain);
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
-    if (ok && !line.isEmpty())
-        ok = file.write(line.toLatin1() + "\r\n") >= 0;
+    if (ok && !bytes.isEmpty())
+        ok = file.write(bytes) == bytes.size();
     if (ok)
         ok = file.commit();
     else

@@ -28,6 +28,8 @@ public:
     // Writes the file whole or not at all (an empty text gives an empty file); throws EFileError
     // naming the file when the system refuses.
     void WriteFile(const QString &plain, const QString &path) const;
+    // The bytes WriteFile writes for `plain`.
+    QByteArray FileBytes(const QString &plain) const;
 
     // Standard RC4 (no keystream bytes dropped) of `data` under `key`; empty key gives `data` unchanged.
     static QByteArray Rc4(const QByteArray &key, const QByteArray &data);

@@ -498,7 +498,8 @@ QString UpdateModeText(TUpdateMode mode)
 
 void LoadSettings(TCFG &cfg, const TSettingsHooks &hooks)
 {
-    const TIniFile ini = cfg.settings();
+    TIniUpdate update(cfg.settings());
+    const TIniFile &ini = update.ini();
     TCFG defaults;
     const QString application = latin1(kApplication);
 
@@ -583,7 +584,8 @@ void LoadSettings(TCFG &cfg, const TSettingsHooks &hooks)
 
 void SaveSettings(TCFG &cfg, bool incident, const TSettingsHooks &hooks)
 {
-    TIniFile ini = cfg.settings();
+    TIniUpdate update(cfg.settings());
+    TIniFile &ini = update.ini();
 
     // A secret: never in an incident copy.
     if (!incident)
@@ -636,6 +638,7 @@ void SaveSettings(TCFG &cfg, bool incident, const TSettingsHooks &hooks)
     writeKeys(ini, saveExport(cfg));
     writeKeys(ini, saveLayoutAndPlanner(cfg));
     writeKeys(ini, bubbleKeys(cfg));
+    update.Commit();
 
     // 9, 10
     runPrefixed(hooks.saveSchedule, QStringLiteral("Agendalist: "));

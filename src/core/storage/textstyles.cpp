@@ -1,10 +1,10 @@
 #include "storage/textstyles.h"
 
 #include "util/errors.h"
+#include "util/files.h"
 #include "util/textutil.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -118,12 +118,7 @@ void TTextStyle::SaveToFile(const QString &path) const
                 flagText(item.bold) + hash + flagText(item.italic) + hash + flagText(item.underline) + hash +
                 flagText(item.strikeout) + hash + oneLine(item.fontName) + u'\n';
     }
-    const QByteArray bytes = text.toUtf8();
-    QSaveFile file(path);
-    // Unbuffered so that a short write (full disk) shows here instead of committing a cut file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
-        !file.commit())
-        throw EFileError(QStringLiteral("cannot write the file \"%1\": %2").arg(path, file.errorString()));
+    ReplaceFileIfChanged(path, text.toUtf8());
 }
 
 void TTextStyle::EnsureBuiltInStyles(const QString &defaultFontName, int defaultFontSize, int windowColour,

@@ -40,6 +40,14 @@ QFileInfoList matchingFiles(const QString &folder, const QString &pattern)
     return matches;
 }
 
+void writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile out(path);
+    // Unbuffered so that a short write (full disk) shows here instead of committing a cut file.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(bytes) != bytes.size() || !out.commit())
+        throw EFileError(QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+}
+
 } // namespace
 
 void DeleteOldFiles(const QString &folder, const QString &extension, int days)
@@ -70,9 +78,26 @@ void CopyFileTo(const QString &source, const QString &target)
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
         throw EFileError(QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw EFileError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    writeWhole(target, bytes);
+}
+
+bool ReplaceFileIfChanged(const QString &path, const QByteArray &bytes, const QString &backupPath)
+{
+    QFile old(path);
+    if (old.open(QIODevice::ReadOnly)) {
+        // Without a backup only a file of the same size needs reading to be compared.
+        if (!backupPath.isEmpty() || old.size() == bytes.size()) {
+            const QByteArray previous = old.readAll();
+            if (old.error() != QFileDevice::NoError)
+                throw EFileError(QStringLiteral("cannot read %1: %2").arg(path, old.errorString()));
+            if (!backupPath.isEmpty())
+                ReplaceFileIfChanged(backupPath, previous);
+            if (previous == bytes)
+                return false;
+        }
+    }
+    writeWhole(path, bytes);
+    return true;
 }
 
 TDateTime FileTime(const QString &path)

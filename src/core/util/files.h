@@ -18,6 +18,12 @@ QStringList ListFiles(const QString &folder);
 // Throws EFileError naming the file that could not be read or written.
 void CopyFileTo(const QString &source, const QString &target);
 
+// Replaces `path` with `bytes`, written whole or not at all, unless it holds exactly these bytes
+// already: saving unchanged data costs reads, not writes. When `backupPath` is given and the file
+// exists, the backup ends up holding the file's previous content (written only when it differs).
+// True when `path` was written; throws EFileError.
+bool ReplaceFileIfChanged(const QString &path, const QByteArray &bytes, const QString &backupPath = QString());
+
 // The last-change time, local, of the first file matching `path` (wildcards allowed in its file
 // name part); 0 when none matches.
 TDateTime FileTime(const QString &path);

@@ -338,6 +338,46 @@ TEST_F(IniFileTest, RefusedWrite_throwsNamingTheFileAndLeavesTheOldFile)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.dat")});
 }
 
+TEST_F(IniFileTest, Update_reachesTheDiskOnceAtTheOutermostCommit)
+{
+    write("; kept\n[s]\nk=0\n[u]\nx=1\n");
+    const QByteArray before = bytes();
+    {
+        TIniUpdate outer(ini());
+        outer.ini().EraseSection(kS);
+        for (int i = 0; i < 3; ++i)
+            outer.ini().WriteInteger(kS, QStringLiteral("k%1").arg(i), i);
+        {
+            TIniUpdate inner(ini()); // another handle of the same file joins the update
+            inner.ini().WriteString(QStringLiteral("t"), kK, QStringLiteral("v"));
+            inner.Commit();
+        }
+        EXPECT_EQ(bytes(), before);
+        EXPECT_EQ(ini().ReadInteger(kS, QStringLiteral("k2"), -1), 2);
+        outer.Commit();
+    }
+    EXPECT_EQ(bytes(), QByteArray("; kept\n[u]\nx=1\n[s]\nk0=0\nk1=1\nk2=2\n[t]\nk=v\n"));
+}
+
+TEST_F(IniFileTest, FailedCommit_keepsTheChangesPendingForTheNextCommit)
+{
+    write("[s]\nk=old\n");
+    TIniFile file = ini();
+    {
+        TIniUpdate update(file);
+        update.ini().WriteString(kS, kK, QStringLiteral("new"));
+        const FileSizeLimit full(4);
+        EXPECT_THROW(update.Commit(), EFileError);
+    }
+    EXPECT_EQ(bytes(), QByteArray("[s]\nk=old\n"));
+    EXPECT_EQ(file.ReadString(kS, kK), QStringLiteral("new"));
+    // Someone else's copy does not wipe out what is still to be written.
+    write("[s]\nk=theirs\n");
+    EXPECT_EQ(file.ReadString(kS, kK), QStringLiteral("new"));
+    file.WriteString(QStringLiteral("t"), kK, QStringLiteral("v"));
+    EXPECT_EQ(bytes(), QByteArray("[s]\nk=new\n[t]\nk=v\n"));
+}
+
 TEST_F(IniFileTest, WriteIntoReadOnlyFolder_throwsNamingTheFile)
 {
     if (geteuid() == 0)
