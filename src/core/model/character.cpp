@@ -211,9 +211,8 @@ void TCharacter::SaveToSettings(bool anonymised)
     ini.WriteString(section, QStringLiteral("manualImplantExpiration"),
                     manualImplantExpiration.value() <= kKeepManualImplants ? QStringLiteral("-2147483647")
                                                                            : FormatStamp(manualImplantExpiration));
-    // The "#.####" pattern: whole numbers as they are, nothing at all for 0.
-    ini.WriteString(section, QStringLiteral("ISK"),
-                    anonymised ? QStringLiteral("0") : (isk == 0 ? QString() : QString::number(isk)));
+    // A zero balance is written "0": an empty value reads back as "unknown" (-1).
+    ini.WriteString(section, QStringLiteral("ISK"), anonymised ? QStringLiteral("0") : QString::number(isk));
     ini.WriteString(section, QStringLiteral("SP"), QString::number(totalSkillPoints));
     ini.WriteInteger(section, QStringLiteral("StationEquipment"), equipment);
     ini.WriteInteger(section, QStringLiteral("Standing"), standing);

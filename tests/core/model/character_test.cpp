@@ -90,6 +90,23 @@ TEST_F(CharacterTest, saveAndLoad_roundTripsSectionsAndSideFilesWithBackups)
     EXPECT_EQ(loaded.queue.count(), tor->queue.count());
 }
 
+TEST_F(CharacterTest, iskBalance_survivesSaveAndLoad)
+{
+    const struct {
+        qint64 isk;
+        const char *written;
+    } cases[] = {{0, "0"}, {3000000000, "3000000000"}, {-1, "-1"}, {-1500, "-1500"}};
+    for (const auto &c : cases) {
+        TCharacter saved(QStringLiteral("Purse"), world.cfg, &world.database());
+        saved.isk = c.isk;
+        saved.SaveToSettings(false);
+        EXPECT_EQ(setting(QStringLiteral("character.Purse"), QStringLiteral("ISK")), QLatin1String(c.written)) << c.isk;
+        TCharacter loaded(QString(), world.cfg, &world.database());
+        loaded.LoadFromSettings(QStringLiteral("Purse"));
+        EXPECT_EQ(loaded.isk, c.isk);
+    }
+}
+
 TEST_F(CharacterTest, implantExpiration_readsAndWritesItsSpecialValues)
 {
     const struct {
