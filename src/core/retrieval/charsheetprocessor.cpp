@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -294,15 +295,37 @@ void TCharSheetProcessor::ProcessCharacter(TCharacter &c, QByteArrayView xml, bo
     }
 }
 
+const TBaseSkill *TCharSheetProcessor::databaseSkill(const TBaseSkillSet *database,
+                                                     const QString &cleanedName) const
+{
+    if (!database)
+        return nullptr;
+    // The cleaning blanks the hyphens of names such as "Auto-Targeting Missiles": compared cleaned on
+    // both sides, then by the record's type ID.
+    if (const TBaseSkill *byName = database->FindSkill(cleanedName))
+        return byName;
+    if (const TBaseSkill *cleaned = database->FindSkillCleaned(cleanedName))
+        return cleaned;
+    return m_rec.typeID > 0 ? database->FindSkillByTypeID(m_rec.typeID) : nullptr;
+}
+
 void TCharSheetProcessor::handOver(TCharacter &c)
 {
     m_rec.pending = false;
     const QString cleaned = BlankOutSymbols(m_rec.typeName);
-    TSkill *skill = c.SetSkillPoints(cleaned.toLower().trimmed(), m_rec.skillpoints);
+    const TBaseSkill *base =
+        databaseSkill(m_database ? m_database : c.database(), cleaned.toLower().trimmed());
+    TSkill *skill = base ? c.SetSkillPoints(base->name, m_rec.skillpoints) : nullptr;
     if (!m_database || m_database->isEmpty())
         return;
     if (!skill) {
-        ShowUserMessage(QStringLiteral("unknown skill in character XML: ") + cleaned);
+        static QSet<QString> reported; // main thread only
+        // Once per run: the desktop program shows it as a modal box, and every character and every
+        // download would repeat it.
+        if (!reported.contains(cleaned)) {
+            reported.insert(cleaned);
+            ShowUserMessage(QStringLiteral("unknown skill in character XML: ") + cleaned);
+        }
     } else if (skill->baseSkill->typeID != m_rec.typeID) {
         throw ESheetAssertion(QStringLiteral("fault: skill %1 typeID %2 != %3 (uProcessCharSheet)")
                                   .arg(skill->BaseName())

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class TBaseSkill;
 class TBaseSkillSet;
 class TCFG;
 class TCharacter;
@@ -77,6 +78,7 @@ private:
     void collect(QByteArrayView xml, TNodeList &nodes) const;
     void takeRoot(const TElementNode &node);
     void handOver(TCharacter &character);
+    const TBaseSkill *databaseSkill(const TBaseSkillSet *database, const QString &cleanedName) const;
     void requireData() const;
     bool debugMode() const;
 

@@ -293,4 +293,52 @@ TEST_F(CharSheetProcessorTest, unknownSkill_isReportedAndTheOthersRead)
     EXPECT_EQ(aria->SkillLevel(QStringLiteral("Gunnery")), 3);
 }
 
+TEST_F(CharSheetProcessorTest, unknownSkill_isReportedOncePerRun)
+{
+    const QByteArray xml = sheetWith("<skills><skillGroup>" + skill("Rock-Polishing", 99998, 500)
+                                     + skill("Cloud Herding", 99997, 250) + "</skillGroup></skills>");
+    read(*aria, xml);
+    read(*aria, xml);
+    auto second = world.character(QStringLiteral("Aria Kestrel"), 90000001);
+    read(*second, xml);
+    EXPECT_EQ(world.messages, (QStringList{QStringLiteral("unknown skill in character XML: Rock Polishing"),
+                                           QStringLiteral("unknown skill in character XML: Cloud Herding")}));
+}
+
+// The cleaning blanks every symbol, so names with hyphens in the shipped database are found cleaned on
+// both sides, or by their type ID.
+TEST_F(CharSheetProcessorTest, namesWithSymbols_areFoundCleanedOrByTypeID)
+{
+    const struct {
+        const char *typeName;
+        int typeID;
+        const char *skill; // the database's name
+    } cases[] = {
+        {"Auto-Targeting Missiles", 3322, "Auto-Targeting Missiles"},
+        {"Multi-thread Sequencing", 81367, "Multi-thread Sequencing"},
+        {"Auto Targeting Missiles", 3322, "Auto-Targeting Missiles"},
+        {"multi-thread   sequencing", 81367, "Multi-thread Sequencing"},
+        {"Gunnery (renamed)", 3300, "Gunnery"},
+    };
+    for (const auto &c : cases) {
+        auto a = world.character(QStringLiteral("Aria Kestrel"), 90000001);
+        read(*a, sheetWith("<skills><skillGroup>" + skill(c.typeName, c.typeID, 8000) + "</skillGroup></skills>"));
+        EXPECT_EQ(a->SkillPointsOf(QLatin1String(c.skill)), 8000) << c.typeName;
+        EXPECT_EQ(a->TotalSkillPoints(), 8000) << c.typeName;
+    }
+    EXPECT_TRUE(world.messages.isEmpty()) << world.messages.join(u'|').toStdString();
+
+    // A training report names the skill by its type ID only.
+    auto a = world.character(QStringLiteral("Aria Kestrel"), 90000001);
+    read(*a, sheetWith("<attributes><perception>9</perception><willpower>6</willpower></attributes>"
+                       "<skills><skillGroup>" + skill("Auto-Targeting Missiles", 3322, 4243)
+                       + "</skillGroup></skills>"
+                         "<skillTraining><skill typeID=\"3322\" trainingEndTime=\"04/03/2008 08:00:00\">"
+                         "<characterID>90000001</characterID><trainingToLevel>3</trainingToLevel></skill>"
+                         "</skillTraining>"));
+    ASSERT_NE(a->trainingSkill, nullptr);
+    EXPECT_EQ(a->trainingSkill->BaseName(), u"Auto-Targeting Missiles");
+    EXPECT_TRUE(world.messages.isEmpty()) << world.messages.join(u'|').toStdString();
+}
+
 } // namespace
