@@ -340,7 +340,7 @@ void TCharacter::ParseSheetText(const QByteArray &text, bool isTraining)
     valid = true;
 }
 
-void TCharacter::SetTrainingSkill(const QString &skillName)
+void TCharacter::selectTrainingSkill(const QString &skillName)
 {
     if (!trainingSkill)
         lastTrainingSkillName.clear();
@@ -354,6 +354,24 @@ void TCharacter::SetTrainingSkill(const QString &skillName)
         }
     }
     queue.SetTrainingStep(trainingSkill);
+}
+
+void TCharacter::SetTrainingSkill(const QString &skillName)
+{
+    selectTrainingSkill(skillName);
+    RecordTrainingHistory();
+}
+
+void TCharacter::TakeTrainingReport(const QString &skillName, int toLevel, const QString &endText)
+{
+    trainingEndText = endText;
+    selectTrainingSkill(skillName);
+    if (trainingSkill) {
+        trainingSkill->toLevel = toLevel;
+        trainingSkill->fromLevel = toLevel - 1;
+    }
+    if (::SetTrainingEnd(endText, toLevel, GetAttributes(), LearningLevel(), *this))
+        queue.SetTrainingStep(nullptr);
     RecordTrainingHistory();
 }
 

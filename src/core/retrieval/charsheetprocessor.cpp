@@ -315,7 +315,13 @@ void TCharSheetProcessor::handOver(TCharacter &c)
     const QString cleaned = BlankOutSymbols(m_rec.typeName);
     const TBaseSkill *base =
         databaseSkill(m_database ? m_database : c.database(), cleaned.toLower().trimmed());
-    TSkill *skill = base ? c.SetSkillPoints(base->name, m_rec.skillpoints) : nullptr;
+    TSkill *skill = nullptr;
+    if (base) {
+        // A training record carries no points: the skill keeps what its sheet said.
+        skill = m_rec.isTraining ? c.skills.FindSkill(base->name) : nullptr;
+        if (!skill)
+            skill = c.SetSkillPoints(base->name, m_rec.isTraining ? 0 : m_rec.skillpoints);
+    }
     if (!m_database || m_database->isEmpty())
         return;
     if (!skill) {
@@ -338,13 +344,8 @@ void TCharSheetProcessor::handOver(TCharacter &c)
         ShowUserMessage(QStringLiteral("invalid character ID"));
         return;
     }
-    c.trainingEndText = m_rec.trainingEndTime;
-    c.SetTrainingSkill(m_database->NameOfTypeID(m_rec.typeID));
-    if (c.trainingSkill) {
-        c.trainingSkill->toLevel = m_rec.trainingToLevel;
-        c.trainingSkill->fromLevel = m_rec.trainingToLevel - 1;
-    }
-    c.SetTrainingEnd(m_rec.trainingEndTime, m_rec.trainingToLevel);
+    c.TakeTrainingReport(m_database->NameOfTypeID(m_rec.typeID), m_rec.trainingToLevel,
+                         m_rec.trainingEndTime);
 }
 
 QStringList TCharSheetProcessor::ListCharacters(QByteArrayView xml)

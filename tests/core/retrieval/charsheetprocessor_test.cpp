@@ -341,4 +341,52 @@ TEST_F(CharSheetProcessorTest, namesWithSymbols_areFoundCleanedOrByTypeID)
     EXPECT_TRUE(world.messages.isEmpty()) << world.messages.join(u'|').toStdString();
 }
 
+// The START line of a training is written once its target level and end are known: the live points
+// lie within the step, never the points of another record or of level 1.
+TEST_F(CharSheetProcessorTest, trainingReport_startLineHoldsTargetLevelAndLivePoints)
+{
+    const QByteArray gunneryInSheet = sheetWith(
+        "<attributes><perception>9</perception><willpower>6</willpower></attributes>"
+        "<skills><skillGroup groupID=\"255\">" + skill("Gunnery", 3300, 8000) + skill("Small Hybrid Turret", 3301, 1414)
+        + "</skillGroup></skills>"
+          "<skillTraining><skill typeID=\"3300\" trainingStartTime=\"03/03/2008 08:00:00\" "
+          "trainingEndTime=\"04/03/2008 08:00:00\"><characterID>90000001</characterID>"
+          "<trainingToLevel>4</trainingToLevel></skill></skillTraining>");
+    // Spaceship Command III -> IV after Caldari Frigate.
+    const QByteArray nextTraining = world.sheet("vorn.training.xml")
+                                        .replace("typeID=\"3330\"", "typeID=\"3327\"")
+                                        .replace("<trainingToLevel>3<", "<trainingToLevel>4<")
+                                        .replace("03/03/2008 14:30:00", "03/03/2008 20:00:00");
+    const struct {
+        const char *what;
+        const char *name;
+        qint32 id;
+        QList<QPair<QByteArray, bool>> documents; // text, training flag
+        const char *skill;
+        int toLevel;
+        qsizetype lines;
+    } cases[] = {
+        {"sheet, then training document", "Tor Vorn", 90000002,
+         {{world.sheet("vorn.xml"), false}, {world.sheet("vorn.training.xml"), true}}, "Caldari Frigate", 3, 1},
+        {"training block after another skill", "Aria Kestrel", 90000001, {{gunneryInSheet, false}}, "Gunnery", 4, 1},
+        {"the next training", "Tor Vorn", 90000002,
+         {{world.sheet("vorn.xml"), false}, {world.sheet("vorn.training.xml"), true}, {nextTraining, true}},
+         "Spaceship Command", 4, 3},
+    };
+    for (const auto &c : cases) {
+        auto ch = world.character(QLatin1String(c.name), c.id);
+        for (const auto &[text, training] : c.documents)
+            read(*ch, text, training);
+        ASSERT_NE(ch->trainingSkill, nullptr) << c.what;
+        const TSkill &s = *ch->trainingSkill;
+        const qint64 live = ch->LiveTrainingPoints();
+        EXPECT_GE(live, s.PointsForLevel(c.toLevel - 1)) << c.what;
+        EXPECT_LT(live, s.PointsForLevel(c.toLevel)) << c.what;
+        EXPECT_EQ(ch->trainingHistory.size(), c.lines) << c.what << ": " << ch->trainingHistory.join(u'|').toStdString();
+        EXPECT_EQ(ch->trainingHistory.value(c.lines - 1),
+                  QStringLiteral("20080303120000#%1#START#%2#%3").arg(QLatin1String(c.skill)).arg(live).arg(c.toLevel))
+            << c.what;
+    }
+}
+
 } // namespace
