@@ -26,7 +26,6 @@ const QString kQueueSection = QStringLiteral("skillqueue.");
 const QString kBooksSection = QStringLiteral("SkillBooks.");
 const QString kPrioritySection = QStringLiteral("skillprio.");
 const QString kCorpLinkSection = QStringLiteral("corpLink.");
-const QString kNotYourCharacter = QStringLiteral("<error>Not your Character</error>");
 
 QByteArray readWhole(const QString &path)
 {
@@ -329,7 +328,7 @@ void TCharacter::ReloadSheetFiles()
 
 void TCharacter::ParseSheetText(const QByteArray &text, bool isTraining)
 {
-    if (text.contains(kNotYourCharacter.toLatin1())) {
+    if (IsErrorAnswer(text)) {
         valid = false;
         return;
     }
@@ -406,8 +405,10 @@ void TCharacter::SetTrainingEnd(const QString &text, int level)
 
 bool TCharacter::CacheExpired() const
 {
+    // The site refused the last document (perhaps a passing fault): due again, or the character
+    // and its account would never be updated again.
     if (!valid)
-        return false;
+        return true;
     if (sheetCacheTime == -1 || trainingCacheTime == -1 || implantCacheTime == -1)
         return true;
     const TDateTime now = TDateTime::now();

@@ -32,7 +32,6 @@ QString accountSection(const QString &userName)
 
 const QByteArray kSheetTag = "<charactersheet>";
 const QByteArray kLoginFormTag = R"(<form name="LoginForm" method="post" action="/login.asp?">)";
-const QByteArray kNotYourCharacter = "<error>Not your Character</error>";
 const QString kInternalXML = QStringLiteral("[internal XML]");
 constexpr int kMaxRetries = 3;
 constexpr int kTrainingListTask = 1;
@@ -743,20 +742,26 @@ void TAccounts::handleDocument(TAccount &account, const THTTPResult &result)
     const qint32 id = result.task;
     ReportStatus(3, QString::number(id), &account);
     TCharacter *character = account.FindCharacterByID(id);
+    if (IsErrorAnswer(result.text)) {
+        // The last good document stays, on disk and in memory; an invalid character counts as due,
+        // so the next update asks again.
+        if (character)
+            character->valid = false;
+        const QString name = character ? character->name : QString();
+        ReportStatus(9, QStringLiteral("[%1] %2").arg(name, ErrorAnswerText(result.text)), &account);
+        return;
+    }
     QByteArray text = result.text;
     bool reading = false;
     try {
-        // A refusal keeps its exact form: the character recognises it and marks itself invalid.
-        if (!text.contains(kNotYourCharacter)) {
-            TCharSheetProcessor stamp(&m_database, &m_cfg);
-            stamp.LoadPathList(text);
-            const QString manager = QStringLiteral("characterManager");
-            stamp.SetRootValue(manager, QStringLiteral("Application"), VersionString(QStringLiteral("ProductName")));
-            stamp.SetRootValue(manager, QStringLiteral("Version"), VersionString(QStringLiteral("FileVersion")));
-            stamp.SetRootValue(manager, QStringLiteral("UpdateTime"), FormatStamp(TDateTime::now()));
-            stamp.RebuildXML();
-            text = stamp.GetXML();
-        }
+        TCharSheetProcessor stamp(&m_database, &m_cfg);
+        stamp.LoadPathList(text);
+        const QString manager = QStringLiteral("characterManager");
+        stamp.SetRootValue(manager, QStringLiteral("Application"), VersionString(QStringLiteral("ProductName")));
+        stamp.SetRootValue(manager, QStringLiteral("Version"), VersionString(QStringLiteral("FileVersion")));
+        stamp.SetRootValue(manager, QStringLiteral("UpdateTime"), FormatStamp(TDateTime::now()));
+        stamp.RebuildXML();
+        text = stamp.GetXML();
 
         if (character) {
             const QString file =

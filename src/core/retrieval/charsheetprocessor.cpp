@@ -86,6 +86,25 @@ bool speaksOfAnotherCharacter(const TNodeList &nodes, const QString &name)
 
 } // namespace
 
+bool IsErrorAnswer(QByteArrayView text)
+{
+    return text.contains("<error>") || text.contains("<error ");
+}
+
+QString ErrorAnswerText(QByteArrayView text)
+{
+    qsizetype from = text.indexOf("<error>");
+    if (from < 0)
+        from = text.indexOf("<error ");
+    if (from < 0)
+        return QString();
+    const qsizetype open = text.indexOf('>', from);
+    const qsizetype close = text.indexOf("</error>", open);
+    if (open < 0 || close < 0)
+        return QString();
+    return QString::fromUtf8(text.sliced(open + 1, close - open - 1)).trimmed();
+}
+
 TCharSheetProcessor::TCharSheetProcessor(const TBaseSkillSet *database, const TCFG *cfg)
     : m_database(database), m_cfg(cfg)
 {

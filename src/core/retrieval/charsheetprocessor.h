@@ -25,6 +25,12 @@ public:
     using SkwError::SkwError;
 };
 
+// An answer of the site that is an error element instead of a document, such as
+// "<error>Not your Character</error>".
+bool IsErrorAnswer(QByteArrayView text);
+// The error element's text, trimmed.
+QString ErrorAnswerText(QByteArrayView text);
+
 // The values of one skill while a document is read. One record serves the whole document: a new
 // skill sets only typeName, typeID, pending and isTraining, so a missing child keeps the previous value.
 struct TSkillRec {
