@@ -775,8 +775,6 @@ void TAccounts::handleDocument(TAccount &account, const THTTPResult &result)
                 ReportStatus(20, character->name, &account);
                 startWorker(account, id, true, 0, characterURL(id, true));
             }
-            if (m_cfg.logging.characterCash)
-                character->iskHistory.append(historyLine(character->isk));
             if (character->manualImplantExpiration.value() == TCharacter::kKeepManualImplants)
                 character->manualImplantExpiration = TDateTime(-1);
         }
@@ -785,6 +783,9 @@ void TAccounts::handleDocument(TAccount &account, const THTTPResult &result)
         if (!character)
             throw SkwError(QStringLiteral("no character with ID %1").arg(id));
         character->ParseSheetText(text, result.training);
+        // One line per sheet, with the balance it reports.
+        if (m_cfg.logging.characterCash && !result.training)
+            character->iskHistory.append(historyLine(character->isk));
         if (m_cfg.logging.characterSP) {
             const QString last = character->spHistory.isEmpty() ? QString() : character->spHistory.last();
             const qint64 lastPoints = last.mid(last.indexOf(u'=') + 1).toLongLong();

@@ -142,7 +142,9 @@ TEST_F(UpdateCycleTest, manualUpdate_storesStampedDocumentsAndReadsThemIntoTheCh
         EXPECT_EQ(c->sheetText, readFileBytes(c->sheetFile));
         EXPECT_TRUE(c->valid);
         EXPECT_GT(c->totalSkillPoints, 0);
-        EXPECT_EQ(c->iskHistory.size(), 2) << "one line per document";
+        ASSERT_EQ(c->iskHistory.size(), 1) << "one line per sheet";
+        EXPECT_EQ(c->iskHistory.first().section(u'=', 1).toLongLong(), c->isk);
+        EXPECT_GT(c->isk, 0);
         if (!c->trainingSkill) {
             EXPECT_EQ(c->spHistory.size(), 2);
         }
