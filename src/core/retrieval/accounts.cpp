@@ -520,13 +520,15 @@ bool TAccounts::UpdateAll(bool useScheduler)
             continue;
         if (!m_cfg.AskForPassword || !account.password.isEmpty()) {
             StartUpdate(account, false);
+            started = true;
         } else if (onAskPassword) {
+            // Cancelled: nothing started, so the update timer runs on and the next due time asks again.
             if (const std::optional<QString> typed = onAskPassword(account.userName)) {
                 account.password = TSecure().Encipher(*typed);
                 StartUpdate(account, false);
+                started = true;
             }
         }
-        started = true;
     }
     return started;
 }

@@ -378,17 +378,23 @@ TEST_F(UpdateCycleTest, shuttingDown_dropsResultsAndStartsNothing)
     EXPECT_EQ(account.statusCharacter, '.');
 }
 
-TEST_F(UpdateCycleTest, askForPasswordCancelled_startsNothingButCountsAsStarted)
+TEST_F(UpdateCycleTest, askForPasswordCancelled_keepsTheTimerRunningAndAsksAgainAtTheNextTick)
 {
     cfg.AskForPassword = true;
+    cfg.UpdateMode = TUpdateMode::Smart;
     accounts->AddAccount(QStringLiteral("pilot"), QString(), false, true);
     QStringList asked;
     accounts->onAskPassword = [&asked](const QString &user) -> std::optional<QString> {
         asked << user;
         return std::nullopt;
     };
-    EXPECT_TRUE(accounts->UpdateAll(false));
-    EXPECT_EQ(asked, QStringList{QStringLiteral("pilot")});
+    for (int tick = 1; tick <= 2; ++tick) {
+        EXPECT_FALSE(accounts->UpdateLoop(true)) << tick;
+        EXPECT_TRUE(timerRunning) << tick;
+        EXPECT_TRUE(log.last().endsWith(QStringLiteral("[*] timer re-enabled"))) << log.join(u'\n').toStdString();
+        EXPECT_EQ(asked.size(), tick);
+    }
+    EXPECT_EQ(asked.first(), u"pilot");
     EXPECT_FALSE(accounts->UpdateBusy());
 }
 
