@@ -389,4 +389,21 @@ TEST_F(CharSheetProcessorTest, trainingReport_startLineHoldsTargetLevelAndLivePo
     }
 }
 
+// Amsterdam goes to summer time on 30 March 2008 at 01:00 GMT.
+TEST_F(CharSheetProcessorTest, trainingEndAfterAClockChange_isShownInSummerTimeWithTheSameSecondsLeft)
+{
+    world.clock.set(QDateTime(QDate(2008, 3, 29), QTime(23, 30)));
+    auto tor = world.character(QStringLiteral("Tor Vorn"), 90000002);
+    read(*tor, world.sheet("vorn.xml"));
+    QByteArray training = world.sheet("vorn.training.xml");
+    read(*tor, training.replace("03/03/2008 14:30:00", "30/03/2008 01:30:00"), true);
+    ASSERT_NE(tor->trainingSkill, nullptr);
+    EXPECT_EQ(tor->trainingEnd.format(QStringLiteral("dd/mm/yyyy hh:nn:ss")), u"30/03/2008 03:30:00");
+    // 22:30 GMT to 01:30 GMT.
+    EXPECT_EQ(tor->SecondsToTrainSkill(*tor->trainingSkill, 3), 3 * 3600);
+    const TQueueDisplay rows = tor->queue.QueueRows({});
+    ASSERT_FALSE(rows.rows.empty());
+    EXPECT_EQ(rows.rows.front().note, u"Sunday 30 Mar, 03:30:00");
+}
+
 } // namespace
