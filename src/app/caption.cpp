@@ -4,16 +4,16 @@
 #include "retrieval/accounts.h"
 #include "storage/cfg.h"
 #include "util/durations.h"
-
-#include <cmath>
+#include "util/stamps.h"
 
 qint64 TrainingSecondsLeft(const TCharacter &c)
 {
     if (!c.trainingSkill || !c.trainingSkill->baseSkill)
         return -1;
-    const double left = (c.trainingEnd - TDateTime::now()) * kSecondsPerDay;
+    // The seconds that pass, also across a daylight-saving change.
+    const qint64 left = SecondsBetween(TDateTime::now(), c.trainingEnd);
     // -1 is reserved for "trains nothing"; a finished skill counts 0.
-    return left > 0 ? qint64(std::floor(left)) : 0;
+    return left > 0 ? left : 0;
 }
 
 bool AccountTraining(const TCharacter &c)

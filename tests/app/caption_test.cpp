@@ -79,3 +79,17 @@ TEST(Caption, bubbleRowsFillTheTemplate)
     EXPECT_TRUE(BuildBubbleText(w.list, w.cfg, QStringLiteral("@@DATA@@"))
                     .contains(QStringLiteral("<td>Gunnery: 1d 1h 1m 1s</td>")));
 }
+
+// Amsterdam's clocks go back on 26 October 2008 at 01:00 GMT: an end read before that is shown in
+// winter time, and the time left is still the seconds that pass.
+TEST(Caption, timeLeftAcrossAClockChange_isTheSecondsThatPass)
+{
+    CaptionWorld w;
+    w.clock.set(QDateTime(QDate(2008, 10, 25), QTime(12, 0)));
+    TCharacter &ann = w.add(QStringLiteral("Ann"), 0);
+    ann.SetTrainingEnd(QStringLiteral("26/10/2008 12:00:00"), 2);
+    EXPECT_EQ(ann.trainingEnd.format(QStringLiteral("dd/mm/yyyy hh:nn:ss")), u"26/10/2008 13:00:00");
+    EXPECT_EQ(TrainingSecondsLeft(ann), 26 * 3600);
+    EXPECT_TRUE(BuildBubbleText(w.list, w.cfg, QStringLiteral("@@DATA@@"))
+                    .contains(QStringLiteral("<td>Gunnery [1-&gt;2]: 1 days, 2 hours</td>")));
+}

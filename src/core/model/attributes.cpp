@@ -84,10 +84,13 @@ TAttributes EffectiveAttributes(const TAttributes &base, const TAttributes &bonu
 
 qint32 AttributeBeforeLearning(qint32 value, int learningLevel)
 {
+    // With m >= 1 each whole b truncates to its own value, so the b that gives `value` is unique and
+    // lies within a step of value / m; a value that no b gives was not made by the multiplier.
     const double m = LearningMultiplier(learningLevel);
-    for (int offset = 2; offset >= 1; --offset) {
-        if (truncated((qint64(value) - offset) * m) == value)
-            return value - offset;
+    const qint64 near = qint64(std::trunc(value / m));
+    for (qint64 b = near - 1; b <= near + 2; ++b) {
+        if (truncated(b * m) == value)
+            return qint32(b);
     }
     return value;
 }

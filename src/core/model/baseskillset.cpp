@@ -146,13 +146,30 @@ TBaseSkill *TBaseSkillSet::FindSkill(const QString &name) const
     return it == m_firstByName.cend() ? nullptr : at(*it);
 }
 
-QString TBaseSkillSet::NameOfTypeID(qint32 typeID) const
+TBaseSkill *TBaseSkillSet::FindSkillCleaned(const QString &name) const
+{
+    // Linear: only names the plain lookup missed come here.
+    const QString key = AsciiLower(BlankOutSymbols(name)).trimmed();
+    for (const auto &skill : m_skills) {
+        if (AsciiLower(BlankOutSymbols(skill->name)).trimmed() == key)
+            return skill.get();
+    }
+    return nullptr;
+}
+
+TBaseSkill *TBaseSkillSet::FindSkillByTypeID(qint32 typeID) const
 {
     for (const auto &skill : m_skills) {
         if (skill->typeID == typeID)
-            return skill->name;
+            return skill.get();
     }
-    return {};
+    return nullptr;
+}
+
+QString TBaseSkillSet::NameOfTypeID(qint32 typeID) const
+{
+    const TBaseSkill *skill = FindSkillByTypeID(typeID);
+    return skill ? skill->name : QString();
 }
 
 QString TBaseSkillSet::CategoryText() const

@@ -35,6 +35,10 @@ public:
 
     // Case-insensitive for A-Z only; the first skill of the name wins.
     TBaseSkill *FindSkill(const QString &name) const;
+    // Names compared with every character but letters, digits and blanks turned into a blank, on
+    // both sides, letter case and outer blanks ignored; the first skill of the name wins.
+    TBaseSkill *FindSkillCleaned(const QString &name) const;
+    TBaseSkill *FindSkillByTypeID(qint32 typeID) const;
     QString NameOfTypeID(qint32 typeID) const;
     // Distinct categories in order of first appearance, one per line.
     QString CategoryText() const;

@@ -25,7 +25,6 @@ const QString kQueueSection = QStringLiteral("skillqueue.");
 const QString kBooksSection = QStringLiteral("SkillBooks.");
 const QString kPrioritySection = QStringLiteral("skillprio.");
 const QString kCorpLinkSection = QStringLiteral("corpLink.");
-const QString kNotYourCharacter = QStringLiteral("<error>Not your Character</error>");
 
 QByteArray readWhole(const QString &path)
 {
@@ -199,9 +198,8 @@ void TCharacter::SaveToSettings(bool anonymised)
     ini.WriteString(section, QStringLiteral("manualImplantExpiration"),
                     manualImplantExpiration.value() <= kKeepManualImplants ? QStringLiteral("-2147483647")
                                                                            : FormatStamp(manualImplantExpiration));
-    // The "#.####" pattern: whole numbers as they are, nothing at all for 0.
-    ini.WriteString(section, QStringLiteral("ISK"),
-                    anonymised ? QStringLiteral("0") : (isk == 0 ? QString() : QString::number(isk)));
+    // A zero balance is written "0": an empty value reads back as "unknown" (-1).
+    ini.WriteString(section, QStringLiteral("ISK"), anonymised ? QStringLiteral("0") : QString::number(isk));
     ini.WriteString(section, QStringLiteral("SP"), QString::number(totalSkillPoints));
     ini.WriteInteger(section, QStringLiteral("StationEquipment"), equipment);
     ini.WriteInteger(section, QStringLiteral("Standing"), standing);
@@ -323,7 +321,7 @@ void TCharacter::ReloadSheetFiles()
 
 void TCharacter::ParseSheetText(const QByteArray &text, bool isTraining)
 {
-    if (text.contains(kNotYourCharacter.toLatin1())) {
+    if (IsErrorAnswer(text)) {
         valid = false;
         return;
     }
@@ -334,7 +332,7 @@ void TCharacter::ParseSheetText(const QByteArray &text, bool isTraining)
     valid = true;
 }
 
-void TCharacter::SetTrainingSkill(const QString &skillName)
+void TCharacter::selectTrainingSkill(const QString &skillName)
 {
     if (!trainingSkill)
         lastTrainingSkillName.clear();
@@ -348,6 +346,24 @@ void TCharacter::SetTrainingSkill(const QString &skillName)
         }
     }
     queue.SetTrainingStep(trainingSkill);
+}
+
+void TCharacter::SetTrainingSkill(const QString &skillName)
+{
+    selectTrainingSkill(skillName);
+    RecordTrainingHistory();
+}
+
+void TCharacter::TakeTrainingReport(const QString &skillName, int toLevel, const QString &endText)
+{
+    trainingEndText = endText;
+    selectTrainingSkill(skillName);
+    if (trainingSkill) {
+        trainingSkill->toLevel = toLevel;
+        trainingSkill->fromLevel = toLevel - 1;
+    }
+    if (::SetTrainingEnd(endText, toLevel, GetAttributes(), LearningLevel(), *this))
+        queue.SetTrainingStep(nullptr);
     RecordTrainingHistory();
 }
 
@@ -382,8 +398,10 @@ void TCharacter::SetTrainingEnd(const QString &text, int level)
 
 bool TCharacter::CacheExpired() const
 {
+    // The site refused the last document (perhaps a passing fault): due again, or the character
+    // and its account would never be updated again.
     if (!valid)
-        return false;
+        return true;
     if (sheetCacheTime == -1 || trainingCacheTime == -1 || implantCacheTime == -1)
         return true;
     const TDateTime now = TDateTime::now();

@@ -120,6 +120,9 @@ public:
     void ParseSheetText(const QByteArray &text, bool isTraining);
     // An empty name stops the training.
     void SetTrainingSkill(const QString &skillName);
+    // A training report read from a document: the skill, its target level and end (GMT text), and
+    // then the history line, so it holds the target level and the live points.
+    void TakeTrainingReport(const QString &skillName, int toLevel, const QString &endText);
     void RecordTrainingHistory();
     bool CacheExpired() const;
     TSkill *SetSkillPoints(const QString &skillName, qint64 points);
@@ -197,6 +200,7 @@ public:
 
 private:
     void progress(const QString &text) const;
+    void selectTrainingSkill(const QString &skillName);
     void readSheetFile(const QString &path, bool isTraining, int *step);
     // Histories, notes and signature script; each file is written only when its content changed.
     void saveSideFiles() const;

@@ -7,6 +7,7 @@
 #include "storage/inifile.h"
 #include "util/durations.h"
 #include "util/errors.h"
+#include "util/stamps.h"
 #include "util/textutil.h"
 
 #include <QFile>
@@ -436,7 +437,7 @@ TQueueDisplay TQueue::QueueRows(const TQueueStyleOptions &options)
             } else {
                 sum += s;
                 row.counted = s;
-                step->finishTime = now + double(sum) / kSecondsPerDay;
+                step->finishTime = AddSeconds(now, sum);
                 row.note = finishText(step->finishTime);
                 row.time = FormatDuration(0, s);
                 row.range = QStringLiteral("from %1 to %2").arg(skill.fromLevel).arg(skill.toLevel);

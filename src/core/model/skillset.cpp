@@ -219,7 +219,7 @@ qint64 SecondsToTrainSkill(const TSkill &skill, int level, const TAttributes &at
         const qint64 from = ownPoints ? skill.skillPoints : skill.PointsForLevel(skill.fromLevel);
         return skill.SecondsToTrain(from, level, attributes, learningLevel);
     }
-    const qint64 untilEnd = DateToSeconds(training.trainingEnd) - DateToSeconds(TDateTime::now());
+    const qint64 untilEnd = SecondsBetween(TDateTime::now(), training.trainingEnd);
     const int next = skill.Level() + 1;
     if (next >= level)
         return untilEnd;
@@ -258,7 +258,7 @@ bool SetTrainingEnd(const QString &endText, int level, const TAttributes &attrib
     }
     // Unknown speed: the stored points are a better guess than -1.
     if (skill->CanTrainWith(attributes)) {
-        const qint64 remaining = DateToSeconds(training.trainingEnd) - DateToSeconds(now);
+        const qint64 remaining = SecondsBetween(now, training.trainingEnd);
         skill->skillPoints = skill->LivePoints(learningLevel, attributes, remaining, level);
     }
     return false;

@@ -32,7 +32,6 @@ QString accountSection(const QString &userName)
 
 const QByteArray kSheetTag = "<charactersheet>";
 const QByteArray kLoginFormTag = R"(<form name="LoginForm" method="post" action="/login.asp?">)";
-const QByteArray kNotYourCharacter = "<error>Not your Character</error>";
 const QString kInternalXML = QStringLiteral("[internal XML]");
 constexpr int kMaxRetries = 3;
 constexpr int kTrainingListTask = 1;
@@ -526,13 +525,15 @@ bool TAccounts::UpdateAll(bool useScheduler)
             continue;
         if (!m_cfg.AskForPassword || !account.password.isEmpty()) {
             StartUpdate(account, false);
+            started = true;
         } else if (onAskPassword) {
+            // Cancelled: nothing started, so the update timer runs on and the next due time asks again.
             if (const std::optional<QString> typed = onAskPassword(account.userName)) {
                 account.password = TSecure().Encipher(*typed);
                 StartUpdate(account, false);
+                started = true;
             }
         }
-        started = true;
     }
     return started;
 }
@@ -748,20 +749,26 @@ void TAccounts::handleDocument(TAccount &account, const THTTPResult &result)
     const qint32 id = result.task;
     ReportStatus(3, QString::number(id), &account);
     TCharacter *character = account.FindCharacterByID(id);
+    if (IsErrorAnswer(result.text)) {
+        // The last good document stays, on disk and in memory; an invalid character counts as due,
+        // so the next update asks again.
+        if (character)
+            character->valid = false;
+        const QString name = character ? character->name : QString();
+        ReportStatus(9, QStringLiteral("[%1] %2").arg(name, ErrorAnswerText(result.text)), &account);
+        return;
+    }
     QByteArray text = result.text;
     bool reading = false;
     try {
-        // A refusal keeps its exact form: the character recognises it and marks itself invalid.
-        if (!text.contains(kNotYourCharacter)) {
-            TCharSheetProcessor stamp(&m_database, &m_cfg);
-            stamp.LoadPathList(text);
-            const QString manager = QStringLiteral("characterManager");
-            stamp.SetRootValue(manager, QStringLiteral("Application"), VersionString(QStringLiteral("ProductName")));
-            stamp.SetRootValue(manager, QStringLiteral("Version"), VersionString(QStringLiteral("FileVersion")));
-            stamp.SetRootValue(manager, QStringLiteral("UpdateTime"), FormatStamp(TDateTime::now()));
-            stamp.RebuildXML();
-            text = stamp.GetXML();
-        }
+        TCharSheetProcessor stamp(&m_database, &m_cfg);
+        stamp.LoadPathList(text);
+        const QString manager = QStringLiteral("characterManager");
+        stamp.SetRootValue(manager, QStringLiteral("Application"), VersionString(QStringLiteral("ProductName")));
+        stamp.SetRootValue(manager, QStringLiteral("Version"), VersionString(QStringLiteral("FileVersion")));
+        stamp.SetRootValue(manager, QStringLiteral("UpdateTime"), FormatStamp(TDateTime::now()));
+        stamp.RebuildXML();
+        text = stamp.GetXML();
 
         if (character) {
             const QString file =
@@ -775,8 +782,6 @@ void TAccounts::handleDocument(TAccount &account, const THTTPResult &result)
                 ReportStatus(20, character->name, &account);
                 startWorker(account, id, true, 0, characterURL(id, true));
             }
-            if (m_cfg.logging.characterCash)
-                character->iskHistory.append(historyLine(character->isk));
             if (character->manualImplantExpiration.value() == TCharacter::kKeepManualImplants)
                 character->manualImplantExpiration = TDateTime(-1);
         }
@@ -785,6 +790,9 @@ void TAccounts::handleDocument(TAccount &account, const THTTPResult &result)
         if (!character)
             throw SkwError(QStringLiteral("no character with ID %1").arg(id));
         character->ParseSheetText(text, result.training);
+        // One line per sheet, with the balance it reports.
+        if (m_cfg.logging.characterCash && !result.training)
+            character->iskHistory.append(historyLine(character->isk));
         if (m_cfg.logging.characterSP) {
             const QString last = character->spHistory.isEmpty() ? QString() : character->spHistory.last();
             const qint64 lastPoints = last.mid(last.indexOf(u'=') + 1).toLongLong();

@@ -142,8 +142,8 @@ public:
     bool UpdateLoop(bool timerTick);
     // "Retrieve Skill Data".
     bool ManualUpdate();
-    // The due accounts; `useScheduler` asks the scheduler first. True when one was started, or
-    // when its password dialog was cancelled.
+    // The due accounts; `useScheduler` asks the scheduler first. True when one was started; a
+    // cancelled password dialog starts nothing.
     bool UpdateAll(bool useScheduler);
     void StartUpdate(TAccount &account, bool trainingOnly);
     void HandleResult(const THTTPResult &result);

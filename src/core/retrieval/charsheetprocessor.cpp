@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -84,6 +85,25 @@ bool speaksOfAnotherCharacter(const TNodeList &nodes, const QString &name)
 }
 
 } // namespace
+
+bool IsErrorAnswer(QByteArrayView text)
+{
+    return text.contains("<error>") || text.contains("<error ");
+}
+
+QString ErrorAnswerText(QByteArrayView text)
+{
+    qsizetype from = text.indexOf("<error>");
+    if (from < 0)
+        from = text.indexOf("<error ");
+    if (from < 0)
+        return QString();
+    const qsizetype open = text.indexOf('>', from);
+    const qsizetype close = text.indexOf("</error>", open);
+    if (open < 0 || close < 0)
+        return QString();
+    return QString::fromUtf8(text.sliced(open + 1, close - open - 1)).trimmed();
+}
 
 TCharSheetProcessor::TCharSheetProcessor(const TBaseSkillSet *database, const TCFG *cfg)
     : m_database(database), m_cfg(cfg)
@@ -294,15 +314,43 @@ void TCharSheetProcessor::ProcessCharacter(TCharacter &c, QByteArrayView xml, bo
     }
 }
 
+const TBaseSkill *TCharSheetProcessor::databaseSkill(const TBaseSkillSet *database,
+                                                     const QString &cleanedName) const
+{
+    if (!database)
+        return nullptr;
+    // The cleaning blanks the hyphens of names such as "Auto-Targeting Missiles": compared cleaned on
+    // both sides, then by the record's type ID.
+    if (const TBaseSkill *byName = database->FindSkill(cleanedName))
+        return byName;
+    if (const TBaseSkill *cleaned = database->FindSkillCleaned(cleanedName))
+        return cleaned;
+    return m_rec.typeID > 0 ? database->FindSkillByTypeID(m_rec.typeID) : nullptr;
+}
+
 void TCharSheetProcessor::handOver(TCharacter &c)
 {
     m_rec.pending = false;
     const QString cleaned = BlankOutSymbols(m_rec.typeName);
-    TSkill *skill = c.SetSkillPoints(cleaned.toLower().trimmed(), m_rec.skillpoints);
+    const TBaseSkill *base =
+        databaseSkill(m_database ? m_database : c.database(), cleaned.toLower().trimmed());
+    TSkill *skill = nullptr;
+    if (base) {
+        // A training record carries no points: the skill keeps what its sheet said.
+        skill = m_rec.isTraining ? c.skills.FindSkill(base->name) : nullptr;
+        if (!skill)
+            skill = c.SetSkillPoints(base->name, m_rec.isTraining ? 0 : m_rec.skillpoints);
+    }
     if (!m_database || m_database->isEmpty())
         return;
     if (!skill) {
-        ShowUserMessage(QStringLiteral("unknown skill in character XML: ") + cleaned);
+        static QSet<QString> reported; // main thread only
+        // Once per run: the desktop program shows it as a modal box, and every character and every
+        // download would repeat it.
+        if (!reported.contains(cleaned)) {
+            reported.insert(cleaned);
+            ShowUserMessage(QStringLiteral("unknown skill in character XML: ") + cleaned);
+        }
     } else if (skill->baseSkill->typeID != m_rec.typeID) {
         throw ESheetAssertion(QStringLiteral("fault: skill %1 typeID %2 != %3 (uProcessCharSheet)")
                                   .arg(skill->BaseName())
@@ -315,13 +363,8 @@ void TCharSheetProcessor::handOver(TCharacter &c)
         ShowUserMessage(QStringLiteral("invalid character ID"));
         return;
     }
-    c.trainingEndText = m_rec.trainingEndTime;
-    c.SetTrainingSkill(m_database->NameOfTypeID(m_rec.typeID));
-    if (c.trainingSkill) {
-        c.trainingSkill->toLevel = m_rec.trainingToLevel;
-        c.trainingSkill->fromLevel = m_rec.trainingToLevel - 1;
-    }
-    c.SetTrainingEnd(m_rec.trainingEndTime, m_rec.trainingToLevel);
+    c.TakeTrainingReport(m_database->NameOfTypeID(m_rec.typeID), m_rec.trainingToLevel,
+                         m_rec.trainingEndTime);
 }
 
 QStringList TCharSheetProcessor::ListCharacters(QByteArrayView xml)

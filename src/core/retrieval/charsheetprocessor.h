@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class TBaseSkill;
 class TBaseSkillSet;
 class TCFG;
 class TCharacter;
@@ -23,6 +24,12 @@ class ESheetAssertion : public SkwError {
 public:
     using SkwError::SkwError;
 };
+
+// An answer of the site that is an error element instead of a document, such as
+// "<error>Not your Character</error>".
+bool IsErrorAnswer(QByteArrayView text);
+// The error element's text, trimmed.
+QString ErrorAnswerText(QByteArrayView text);
 
 // The values of one skill while a document is read. One record serves the whole document: a new
 // skill sets only typeName, typeID, pending and isTraining, so a missing child keeps the previous value.
@@ -77,6 +84,7 @@ private:
     void collect(QByteArrayView xml, TNodeList &nodes) const;
     void takeRoot(const TElementNode &node);
     void handOver(TCharacter &character);
+    const TBaseSkill *databaseSkill(const TBaseSkillSet *database, const QString &cleanedName) const;
     void requireData() const;
     bool debugMode() const;
 

@@ -99,9 +99,9 @@ QDateTime Clock::now() const
     return QDateTime::currentDateTime();
 }
 
-int Clock::gmtOffsetSeconds() const
+int Clock::gmtOffsetSecondsAt(const QDateTime &moment) const
 {
-    return QDateTime::currentDateTime().offsetFromUtc();
+    return moment.toLocalTime().offsetFromUtc();
 }
 
 const Clock &Clock::instance()

@@ -40,8 +40,10 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const;
-    // Local time minus GMT, in seconds, daylight saving included.
-    virtual int gmtOffsetSeconds() const;
+    // Local time minus GMT now, in seconds, daylight saving included.
+    int gmtOffsetSeconds() const { return gmtOffsetSecondsAt(now()); }
+    // The same at another moment: the local zone's rules, so daylight saving changes count.
+    virtual int gmtOffsetSecondsAt(const QDateTime &moment) const;
 
     static const Clock &instance();
     // Not owned; pass nullptr to go back to the system clock.
@@ -53,7 +55,6 @@ class FixedClock final : public Clock {
 public:
     explicit FixedClock(QDateTime at) : m_at(std::move(at)) {}
     QDateTime now() const override { return m_at; }
-    int gmtOffsetSeconds() const override { return m_at.offsetFromUtc(); }
     void set(QDateTime at) { m_at = std::move(at); }
 
 private:

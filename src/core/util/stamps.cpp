@@ -45,6 +45,15 @@ TDateTime toDateTime(const Parts &p)
     return TDateTime::fromDateAndTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
 }
 
+// A signed span of days for an offset in seconds.
+TDateTime offsetSpan(int offset)
+{
+    if (offset == 0)
+        return TDateTime(0);
+    const double span = SecondsToDate(std::abs(qint64(offset))).value();
+    return TDateTime(offset < 0 ? -span : span);
+}
+
 constexpr Field kStampFields[6] = {{0, 4}, {4, 2}, {6, 2}, {8, 2}, {10, 2}, {12, 2}};
 constexpr Field kGmtTextFields[6] = {{6, 4}, {3, 2}, {0, 2}, {11, 2}, {14, 2}, {17, 2}};
 
@@ -93,7 +102,11 @@ TDateTime GmtTextToLocal(const QString &text)
         throw EConvertError(QStringLiteral("Invalid argument to date encode"));
     if (!isPossibleTime(*parts))
         throw EConvertError(QStringLiteral("Invalid argument to time encode"));
-    return TDateTime(toDateTime(*parts).value() + GmtOffset().value());
+    const QDateTime gmt(QDate(parts->year, parts->month, parts->day),
+                        QTime(parts->hour, parts->minute, parts->second), Qt::UTC);
+    // The offset in force at that moment: an end after a daylight-saving change is shown as the clocks
+    // will read then.
+    return TDateTime(toDateTime(*parts).value() + offsetSpan(Clock::instance().gmtOffsetSecondsAt(gmt)).value());
 }
 
 qint64 DateToSeconds(TDateTime t)
@@ -123,9 +136,28 @@ int GmtOffsetSeconds()
 
 TDateTime GmtOffset()
 {
-    const int offset = GmtOffsetSeconds();
-    if (offset == 0)
-        return TDateTime(0);
-    const double span = SecondsToDate(std::abs(qint64(offset))).value();
-    return TDateTime(offset < 0 ? -span : span);
+    return offsetSpan(GmtOffsetSeconds());
+}
+
+int GmtOffsetSecondsAt(TDateTime local)
+{
+    // Stored markers (0, -1, ...) are no moments: they take today's offset, which changes nothing.
+    const QDateTime moment = local.value() > 0 ? local.toLocal() : QDateTime();
+    return moment.isValid() ? Clock::instance().gmtOffsetSecondsAt(moment) : GmtOffsetSeconds();
+}
+
+qint64 SecondsBetween(TDateTime from, TDateTime to)
+{
+    return DateToSeconds(to) - DateToSeconds(from) - (GmtOffsetSecondsAt(to) - GmtOffsetSecondsAt(from));
+}
+
+TDateTime AddSeconds(TDateTime local, qint64 seconds)
+{
+    const TDateTime later = local + double(seconds) / kSecondsPerDay;
+    if (!(local.value() > 0) || !local.toLocal().isValid())
+        return later;
+    // Through GMT: a local time in the hour the clocks skip has no offset of its own.
+    const int offset = GmtOffsetSecondsAt(local);
+    const QDateTime gmt = QDateTime(local.date(), local.time(), Qt::UTC).addSecs(seconds - offset);
+    return later + double(Clock::instance().gmtOffsetSecondsAt(gmt) - offset) / kSecondsPerDay;
 }

@@ -16,8 +16,8 @@ TDateTime StampToDate(const QString &text);
 // The same without a message; anything but exactly 14 characters gives 0.
 TDateTime StampToDateQuiet(const QString &text);
 
-// "dd/mm/yyyy hh:nn:ss" in GMT (separators of any kind) to local time; -1 when a part is no
-// integer. Throws EConvertError for an impossible date or time.
+// "dd/mm/yyyy hh:nn:ss" in GMT (separators of any kind) to local time, with the offset in force at
+// that moment; -1 when a part is no integer. Throws EConvertError for an impossible date or time.
 TDateTime GmtTextToLocal(const QString &text);
 
 // Whole days times 86400 plus the seconds of the time of day (milliseconds dropped).
@@ -29,3 +29,11 @@ TDateTime SecondsToDate(qint64 seconds);
 int GmtOffsetSeconds();
 // The same as a signed span of days; game time is local time minus this.
 TDateTime GmtOffset();
+// Local time minus GMT at a local moment; today's for a value of 0 or less.
+int GmtOffsetSecondsAt(TDateTime local);
+
+// Whole seconds that pass from one local moment to another, across daylight-saving changes; the
+// difference of DateToSeconds when both have the same offset.
+qint64 SecondsBetween(TDateTime from, TDateTime to);
+// The local moment that many seconds later, as the clocks will read then.
+TDateTime AddSeconds(TDateTime local, qint64 seconds);

@@ -17,16 +17,29 @@ TEST(Attributes, member_selectsByCodeAndUnknownIsMinusOne)
     EXPECT_EQ(a.charisma, 9);
 }
 
-TEST(Attributes, beforeLearning_undoesTruncationWithOffsetsOneOrTwo)
+TEST(Attributes, beforeLearning_findsTheWholeValueThatTruncatesToIt)
 {
     const struct {
         int value, learning, expected;
     } cases[] = {
-        {22, 5, 20}, {16, 5, 15}, {33, 5, 33}, {11, 5, 10}, {10, 0, 10},
-        {26, 2, 25}, {27, 2, 26}, {8, 1, 8},   {5, 4, 5},
+        {22, 5, 20}, {16, 5, 15}, {11, 5, 10}, {10, 0, 10}, {26, 2, 25}, {27, 2, 26}, {8, 1, 8}, {5, 4, 5},
+        // Three or more lost to the multiplier: well-developed characters.
+        {33, 5, 30}, {38, 5, 35}, {55, 5, 50}, {43, 4, 40}, {36, 3, 34},
+        // No whole value gives these: left as they are.
+        {21, 5, 21}, {32, 5, 32}, {0, 5, 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(AttributeBeforeLearning(c.value, c.learning), c.expected) << c.value << " LE" << c.learning;
+}
+
+TEST(Attributes, beforeLearning_undoesEveryEffectiveAttribute)
+{
+    for (int learning = 0; learning <= 5; ++learning) {
+        for (int total = 0; total <= 120; ++total) {
+            const qint32 effective = EffectiveAttributes({.perception = total}, {}, {}, learning).perception;
+            EXPECT_EQ(AttributeBeforeLearning(effective, learning), total) << total << " LE" << learning;
+        }
+    }
 }
 
 TEST(Attributes, effective_sumsThenMultipliesThenTruncates)

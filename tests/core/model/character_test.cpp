@@ -90,6 +90,23 @@ TEST_F(CharacterTest, saveAndLoad_roundTripsSectionsAndSideFilesWithBackups)
     EXPECT_EQ(loaded.queue.count(), tor->queue.count());
 }
 
+TEST_F(CharacterTest, iskBalance_survivesSaveAndLoad)
+{
+    const struct {
+        qint64 isk;
+        const char *written;
+    } cases[] = {{0, "0"}, {3000000000, "3000000000"}, {-1, "-1"}, {-1500, "-1500"}};
+    for (const auto &c : cases) {
+        TCharacter saved(QStringLiteral("Purse"), world.cfg, &world.database());
+        saved.isk = c.isk;
+        saved.SaveToSettings(false);
+        EXPECT_EQ(setting(QStringLiteral("character.Purse"), QStringLiteral("ISK")), QLatin1String(c.written)) << c.isk;
+        TCharacter loaded(QString(), world.cfg, &world.database());
+        loaded.LoadFromSettings(QStringLiteral("Purse"));
+        EXPECT_EQ(loaded.isk, c.isk);
+    }
+}
+
 TEST_F(CharacterTest, implantExpiration_readsAndWritesItsSpecialValues)
 {
     const struct {
@@ -154,7 +171,9 @@ TEST_F(CharacterTest, cacheExpired_atItsBoundaries)
     } cases[] = {
         {3600000, 3600000, 3600000, 3600, true, false}, {3600000, 3600000, 3600000, 3601, true, true},
         {3600000, 60000, 3600000, 61, true, true},      {3600000, 3600000, 60000, 61, true, true},
-        {-1, 3600000, 3600000, 0, true, true},          {-1, 3600000, 3600000, 0, false, false},
+        {-1, 3600000, 3600000, 0, true, true},
+        // Refused by the site: due whatever the cache times say.
+        {-1, 3600000, 3600000, 0, false, true},         {3600000, 3600000, 3600000, 60, false, true},
     };
     for (const auto &c : cases) {
         aria->sheetCacheTime = c.sheet;
@@ -203,13 +222,15 @@ TEST_F(CharacterTest, books_skipUnknownNamesAndLeaveWhenTrained)
     EXPECT_EQ(aria->books.at(0)->notes, u"second");
 }
 
-TEST_F(CharacterTest, notYourCharacter_onlyClearsValid)
+TEST_F(CharacterTest, errorAnswer_onlyClearsValidAndMakesTheCharacterDue)
 {
     auto aria = world.character(QStringLiteral("Aria Kestrel"), 90000001);
-    aria->ParseSheetText("<eveapi><error>Not your Character</error></eveapi>", false);
-    EXPECT_FALSE(aria->valid);
-    EXPECT_TRUE(aria->sheetText.isEmpty());
-    EXPECT_FALSE(aria->CacheExpired());
+    for (const char *answer : {"<eveapi><error>Not your Character</error></eveapi>", "<error>Access Denied</error>"}) {
+        aria->ParseSheetText(answer, false);
+        EXPECT_FALSE(aria->valid) << answer;
+        EXPECT_TRUE(aria->sheetText.isEmpty()) << answer;
+        EXPECT_TRUE(aria->CacheExpired()) << answer;
+    }
 }
 
 TEST_F(CharacterTest, implantsWindow_setsExpirationFromNextUpdate)

@@ -84,6 +84,8 @@ TEST(Skill, secondsToTrain_truncatesWholeSeconds)
         {3, 0, 2, 22, 16, 5, 8415},       // 22 and 16 are 20 and 15 before learning
         {1, 1414, 5, 17, 9, 2, 683146},
         {2, 5000, 3, 19, 11, 3, 26495},
+        {1, 0, 1, 33, 22, 5, 340},          // 30 and 20 before learning
+        {1, 0, 1, 43, 27, 4, 264},          // 40 and 25
         {1, 8000, 3, 20, 10, 0, 0},
         {1, 50000, 3, 20, 10, 0, -100800}, // beyond the level: negative
         {65535, 0, 5, 3, 3, 0, 223692800000LL},
@@ -109,7 +111,9 @@ TEST(Skill, pointsPerHour_roundsTheSpeed)
         int primary, secondary, learning;
         qint64 perHour;
     } cases[] = {
-        {20, 10, 0, 1500}, {22, 16, 5, 1815}, {17, 9, 2, 1342}, {19, 11, 3, 1495}, {0, 10, 0, -1}, {10, 0, 0, -1},
+        {20, 10, 0, 1500}, {22, 16, 5, 1815}, {17, 9, 2, 1342}, {19, 11, 3, 1495},
+        {33, 22, 5, 2640}, {43, 27, 4, 3402}, // 30/20 and 40/25 before learning
+        {0, 10, 0, -1},    {10, 0, 0, -1},
     };
     const TBaseSkill b = base(1);
     for (const auto &c : cases)

@@ -293,4 +293,117 @@ TEST_F(CharSheetProcessorTest, unknownSkill_isReportedAndTheOthersRead)
     EXPECT_EQ(aria->SkillLevel(QStringLiteral("Gunnery")), 3);
 }
 
+TEST_F(CharSheetProcessorTest, unknownSkill_isReportedOncePerRun)
+{
+    const QByteArray xml = sheetWith("<skills><skillGroup>" + skill("Rock-Polishing", 99998, 500)
+                                     + skill("Cloud Herding", 99997, 250) + "</skillGroup></skills>");
+    read(*aria, xml);
+    read(*aria, xml);
+    auto second = world.character(QStringLiteral("Aria Kestrel"), 90000001);
+    read(*second, xml);
+    EXPECT_EQ(world.messages, (QStringList{QStringLiteral("unknown skill in character XML: Rock Polishing"),
+                                           QStringLiteral("unknown skill in character XML: Cloud Herding")}));
+}
+
+// The cleaning blanks every symbol, so names with hyphens in the shipped database are found cleaned on
+// both sides, or by their type ID.
+TEST_F(CharSheetProcessorTest, namesWithSymbols_areFoundCleanedOrByTypeID)
+{
+    const struct {
+        const char *typeName;
+        int typeID;
+        const char *skill; // the database's name
+    } cases[] = {
+        {"Auto-Targeting Missiles", 3322, "Auto-Targeting Missiles"},
+        {"Multi-thread Sequencing", 81367, "Multi-thread Sequencing"},
+        {"Auto Targeting Missiles", 3322, "Auto-Targeting Missiles"},
+        {"multi-thread   sequencing", 81367, "Multi-thread Sequencing"},
+        {"Gunnery (renamed)", 3300, "Gunnery"},
+    };
+    for (const auto &c : cases) {
+        auto a = world.character(QStringLiteral("Aria Kestrel"), 90000001);
+        read(*a, sheetWith("<skills><skillGroup>" + skill(c.typeName, c.typeID, 8000) + "</skillGroup></skills>"));
+        EXPECT_EQ(a->SkillPointsOf(QLatin1String(c.skill)), 8000) << c.typeName;
+        EXPECT_EQ(a->TotalSkillPoints(), 8000) << c.typeName;
+    }
+    EXPECT_TRUE(world.messages.isEmpty()) << world.messages.join(u'|').toStdString();
+
+    // A training report names the skill by its type ID only.
+    auto a = world.character(QStringLiteral("Aria Kestrel"), 90000001);
+    read(*a, sheetWith("<attributes><perception>9</perception><willpower>6</willpower></attributes>"
+                       "<skills><skillGroup>" + skill("Auto-Targeting Missiles", 3322, 4243)
+                       + "</skillGroup></skills>"
+                         "<skillTraining><skill typeID=\"3322\" trainingEndTime=\"04/03/2008 08:00:00\">"
+                         "<characterID>90000001</characterID><trainingToLevel>3</trainingToLevel></skill>"
+                         "</skillTraining>"));
+    ASSERT_NE(a->trainingSkill, nullptr);
+    EXPECT_EQ(a->trainingSkill->BaseName(), u"Auto-Targeting Missiles");
+    EXPECT_TRUE(world.messages.isEmpty()) << world.messages.join(u'|').toStdString();
+}
+
+// The START line of a training is written once its target level and end are known: the live points
+// lie within the step, never the points of another record or of level 1.
+TEST_F(CharSheetProcessorTest, trainingReport_startLineHoldsTargetLevelAndLivePoints)
+{
+    const QByteArray gunneryInSheet = sheetWith(
+        "<attributes><perception>9</perception><willpower>6</willpower></attributes>"
+        "<skills><skillGroup groupID=\"255\">" + skill("Gunnery", 3300, 8000) + skill("Small Hybrid Turret", 3301, 1414)
+        + "</skillGroup></skills>"
+          "<skillTraining><skill typeID=\"3300\" trainingStartTime=\"03/03/2008 08:00:00\" "
+          "trainingEndTime=\"04/03/2008 08:00:00\"><characterID>90000001</characterID>"
+          "<trainingToLevel>4</trainingToLevel></skill></skillTraining>");
+    // Spaceship Command III -> IV after Caldari Frigate.
+    const QByteArray nextTraining = world.sheet("vorn.training.xml")
+                                        .replace("typeID=\"3330\"", "typeID=\"3327\"")
+                                        .replace("<trainingToLevel>3<", "<trainingToLevel>4<")
+                                        .replace("03/03/2008 14:30:00", "03/03/2008 20:00:00");
+    const struct {
+        const char *what;
+        const char *name;
+        qint32 id;
+        QList<QPair<QByteArray, bool>> documents; // text, training flag
+        const char *skill;
+        int toLevel;
+        qsizetype lines;
+    } cases[] = {
+        {"sheet, then training document", "Tor Vorn", 90000002,
+         {{world.sheet("vorn.xml"), false}, {world.sheet("vorn.training.xml"), true}}, "Caldari Frigate", 3, 1},
+        {"training block after another skill", "Aria Kestrel", 90000001, {{gunneryInSheet, false}}, "Gunnery", 4, 1},
+        {"the next training", "Tor Vorn", 90000002,
+         {{world.sheet("vorn.xml"), false}, {world.sheet("vorn.training.xml"), true}, {nextTraining, true}},
+         "Spaceship Command", 4, 3},
+    };
+    for (const auto &c : cases) {
+        auto ch = world.character(QLatin1String(c.name), c.id);
+        for (const auto &[text, training] : c.documents)
+            read(*ch, text, training);
+        ASSERT_NE(ch->trainingSkill, nullptr) << c.what;
+        const TSkill &s = *ch->trainingSkill;
+        const qint64 live = ch->LiveTrainingPoints();
+        EXPECT_GE(live, s.PointsForLevel(c.toLevel - 1)) << c.what;
+        EXPECT_LT(live, s.PointsForLevel(c.toLevel)) << c.what;
+        EXPECT_EQ(ch->trainingHistory.size(), c.lines) << c.what << ": " << ch->trainingHistory.join(u'|').toStdString();
+        EXPECT_EQ(ch->trainingHistory.value(c.lines - 1),
+                  QStringLiteral("20080303120000#%1#START#%2#%3").arg(QLatin1String(c.skill)).arg(live).arg(c.toLevel))
+            << c.what;
+    }
+}
+
+// Amsterdam goes to summer time on 30 March 2008 at 01:00 GMT.
+TEST_F(CharSheetProcessorTest, trainingEndAfterAClockChange_isShownInSummerTimeWithTheSameSecondsLeft)
+{
+    world.clock.set(QDateTime(QDate(2008, 3, 29), QTime(23, 30)));
+    auto tor = world.character(QStringLiteral("Tor Vorn"), 90000002);
+    read(*tor, world.sheet("vorn.xml"));
+    QByteArray training = world.sheet("vorn.training.xml");
+    read(*tor, training.replace("03/03/2008 14:30:00", "30/03/2008 01:30:00"), true);
+    ASSERT_NE(tor->trainingSkill, nullptr);
+    EXPECT_EQ(tor->trainingEnd.format(QStringLiteral("dd/mm/yyyy hh:nn:ss")), u"30/03/2008 03:30:00");
+    // 22:30 GMT to 01:30 GMT.
+    EXPECT_EQ(tor->SecondsToTrainSkill(*tor->trainingSkill, 3), 3 * 3600);
+    const TQueueDisplay rows = tor->queue.QueueRows({});
+    ASSERT_FALSE(rows.rows.empty());
+    EXPECT_EQ(rows.rows.front().note, u"Sunday 30 Mar, 03:30:00");
+}
+
 } // namespace

@@ -50,6 +50,13 @@ protected:
         cfg.LoadFolders();
         cfg.HTTPtimeOut = 1;
         cfg.refreshSnapshot();
+        freshAccounts();
+    }
+
+    void freshAccounts()
+    {
+        if (accounts)
+            accounts->shuttingDown = true;
         accounts = std::make_unique<TAccounts>(cfg, CharacterWorld::database());
         accounts->registry = &registry;
         accounts->onConnectionLog = [this](const QString &line) { log << line; };
@@ -135,7 +142,9 @@ TEST_F(UpdateCycleTest, manualUpdate_storesStampedDocumentsAndReadsThemIntoTheCh
         EXPECT_EQ(c->sheetText, readFileBytes(c->sheetFile));
         EXPECT_TRUE(c->valid);
         EXPECT_GT(c->totalSkillPoints, 0);
-        EXPECT_EQ(c->iskHistory.size(), 2) << "one line per document";
+        ASSERT_EQ(c->iskHistory.size(), 1) << "one line per sheet";
+        EXPECT_EQ(c->iskHistory.first().section(u'=', 1).toLongLong(), c->isk);
+        EXPECT_GT(c->isk, 0);
         if (!c->trainingSkill) {
             EXPECT_EQ(c->spHistory.size(), 2);
         }
@@ -229,19 +238,104 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("[!] pilot - error: Playerwebsite Temporarily Disabled")}, '!', ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(UpdateCycleTest, notYourCharacter_marksTheCharacterInvalidWithoutRetry)
+TEST_F(UpdateCycleTest, errorAnswer_keepsTheLastGoodDocumentAndMarksTheCharacterDue)
+{
+    // The site's documents as it answers them: the training ends 4.3 hours from now.
+    const QByteArray end = QDateTime::currentDateTimeUtc().addSecs(15480).toString(u"dd/MM/yyyy hh:mm:ss").toLatin1();
+    const QByteArray good[2] = {
+        readFileBytes(QStringLiteral(SKW_GAMESITE_EXAMPLE "/characters/90211436/sheet.xml")),
+        readFileBytes(QStringLiteral(SKW_GAMESITE_EXAMPLE "/characters/90211436/training.xml"))
+            .replace("${now+15480}", end),
+    };
+    const struct {
+        const char *answer;
+        bool training;
+        const char *logged;
+    } cases[] = {
+        {"<error>Not your Character</error>", false, "[!] pilot - error: [Kaelen Vosk] Not your Character"},
+        {"<error>Not your Character</error>", true, "[!] pilot - error: [Kaelen Vosk] Not your Character"},
+        {"<?xml version=\"1.0\"?><eveapi><error code=\"105\">Invalid characterID.</error></eveapi>", false,
+         "[!] pilot - error: [Kaelen Vosk] Invalid characterID."},
+        {"<error>Access Denied</error>", true, "[!] pilot - error: [Kaelen Vosk] Access Denied"},
+    };
+    writeFileBytes(cfg.PortraitDir() + QString::number(kKaelen) + QStringLiteral(".jpg"), "jpeg");
+    for (const auto &c : cases) {
+        freshAccounts();
+        log.clear();
+        TCharacter *kaelen = pilot().AddCharacter(QStringLiteral("Kaelen Vosk"), kKaelen);
+        writeFileBytes(kaelen->sheetFile, good[0]);
+        writeFileBytes(kaelen->trainingFile, good[1]);
+        kaelen->loadSkills();
+        const QByteArray sheetOnDisk = readFileBytes(kaelen->sheetFile);
+        const QByteArray trainingOnDisk = readFileBytes(kaelen->trainingFile);
+        const QByteArray sheetText = kaelen->sheetText;
+        const QByteArray trainingText = kaelen->trainingText;
+        const qint64 points = kaelen->TotalSkillPoints();
+        ASSERT_GT(points, 0);
+        ASSERT_NE(kaelen->trainingSkill, nullptr);
+
+        accounts->HandleResult(THTTPResult{kKaelen, c.answer, c.training, THTTPthread::kDone,
+                                           QStringLiteral("http://127.0.0.1:1/character/xml.asp"), QString(),
+                                           QStringLiteral("pilot")});
+        EXPECT_EQ(readFileBytes(kaelen->sheetFile), sheetOnDisk) << c.answer;
+        EXPECT_EQ(readFileBytes(kaelen->trainingFile), trainingOnDisk) << c.answer;
+        EXPECT_EQ(kaelen->sheetText, sheetText) << c.answer;
+        EXPECT_EQ(kaelen->trainingText, trainingText) << c.answer;
+        EXPECT_EQ(kaelen->TotalSkillPoints(), points) << c.answer;
+        EXPECT_NE(kaelen->trainingSkill, nullptr) << c.answer;
+        EXPECT_FALSE(kaelen->valid) << c.answer;
+        EXPECT_TRUE(kaelen->CacheExpired()) << c.answer;
+        EXPECT_FALSE(accounts->UpdateBusy()) << c.answer;
+        EXPECT_TRUE(logged(QLatin1String(c.logged))) << c.answer << "\n" << log.join(u'\n').toStdString();
+
+        // A restart reads the kept documents.
+        TCharacter again(QString(), cfg, &CharacterWorld::database());
+        again.LoadFromSettings(QStringLiteral("Kaelen Vosk"));
+        again.sheetFile = kaelen->sheetFile;
+        again.trainingFile = kaelen->trainingFile;
+        again.loadSkills();
+        EXPECT_EQ(again.skills.count(), kaelen->skills.count()) << c.answer;
+        EXPECT_TRUE(again.valid) << c.answer;
+    }
+}
+
+// A refusal, even from a passing fault, must not stop the updates: "Retrieve Skill Data" asks again.
+TEST_F(UpdateCycleTest, refusedSheet_isRequestedAgainByTheNextUpdate)
 {
     TAccount &account = pilot();
-    TCharacter *c = account.AddCharacter(QStringLiteral("Kaelen Vosk"), kKaelen);
-    writeFileBytes(cfg.PortraitDir() + QString::number(kKaelen) + QStringLiteral(".jpg"), "jpeg");
-    accounts->HandleResult(THTTPResult{kKaelen, "<error>Not your Character</error>", true, THTTPthread::kDone,
-                                       QStringLiteral("http://127.0.0.1:1/character/xml.asp"), QString(),
-                                       QStringLiteral("pilot")});
-    EXPECT_FALSE(c->valid);
-    EXPECT_FALSE(c->CacheExpired());
-    EXPECT_TRUE(readFileBytes(c->trainingFile).contains("Not your Character"));
-    EXPECT_FALSE(accounts->UpdateBusy());
-    EXPECT_TRUE(logged(QStringLiteral("[.] pilot - character Kaelen Vosk done")));
+    {
+        GameSite site;
+        ASSERT_TRUE(site.running());
+        accounts->servers = site.servers;
+        runCycle([this] { return accounts->ManualUpdate(); });
+    }
+    TCharacter *irsa = account.FindCharacterByID(kIrsa);
+    ASSERT_NE(irsa, nullptr);
+    const QByteArray sheet = readFileBytes(irsa->sheetFile);
+    const qint64 points = irsa->TotalSkillPoints();
+    ASSERT_TRUE(irsa->valid);
+
+    {
+        GameSite refusing({QStringLiteral("denied,path=/character/xml.asp,query=characterID=90211437")});
+        ASSERT_TRUE(refusing.running());
+        accounts->servers = refusing.servers;
+        irsa->sheetCacheTime = -1; // the account is due
+        runCycle([this] { return accounts->ManualUpdate(); });
+    }
+    EXPECT_FALSE(irsa->valid);
+    EXPECT_EQ(readFileBytes(irsa->sheetFile), sheet);
+    EXPECT_EQ(irsa->TotalSkillPoints(), points);
+    EXPECT_TRUE(logged(QStringLiteral("[!] pilot - error: [Irsa Tavonen] Access Denied")))
+        << log.join(u'\n').toStdString();
+
+    // Nothing else has expired: the refused character alone makes the account due.
+    log.clear();
+    GameSite site;
+    ASSERT_TRUE(site.running());
+    accounts->servers = site.servers;
+    runCycle([this] { return accounts->ManualUpdate(); });
+    EXPECT_TRUE(irsa->valid);
+    EXPECT_TRUE(logged(QStringLiteral("[.] pilot - character Irsa Tavonen done"))) << log.join(u'\n').toStdString();
 }
 
 TEST_F(UpdateCycleTest, unreadableDocument_isRequestedAgainUntilTheRetriesAreUsed)
@@ -284,17 +378,23 @@ TEST_F(UpdateCycleTest, shuttingDown_dropsResultsAndStartsNothing)
     EXPECT_EQ(account.statusCharacter, '.');
 }
 
-TEST_F(UpdateCycleTest, askForPasswordCancelled_startsNothingButCountsAsStarted)
+TEST_F(UpdateCycleTest, askForPasswordCancelled_keepsTheTimerRunningAndAsksAgainAtTheNextTick)
 {
     cfg.AskForPassword = true;
+    cfg.UpdateMode = TUpdateMode::Smart;
     accounts->AddAccount(QStringLiteral("pilot"), QString(), false, true);
     QStringList asked;
     accounts->onAskPassword = [&asked](const QString &user) -> std::optional<QString> {
         asked << user;
         return std::nullopt;
     };
-    EXPECT_TRUE(accounts->UpdateAll(false));
-    EXPECT_EQ(asked, QStringList{QStringLiteral("pilot")});
+    for (int tick = 1; tick <= 2; ++tick) {
+        EXPECT_FALSE(accounts->UpdateLoop(true)) << tick;
+        EXPECT_TRUE(timerRunning) << tick;
+        EXPECT_TRUE(log.last().endsWith(QStringLiteral("[*] timer re-enabled"))) << log.join(u'\n').toStdString();
+        EXPECT_EQ(asked.size(), tick);
+    }
+    EXPECT_EQ(asked.first(), u"pilot");
     EXPECT_FALSE(accounts->UpdateBusy());
 }
 

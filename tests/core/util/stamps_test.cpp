@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport.h"
+
 namespace {
 
 QString q(const char *text)
@@ -21,7 +23,7 @@ class OffsetClock final : public Clock {
 public:
     explicit OffsetClock(int seconds) : m_seconds(seconds) { Clock::setInstance(this); }
     ~OffsetClock() override { Clock::setInstance(nullptr); }
-    int gmtOffsetSeconds() const override { return m_seconds; }
+    int gmtOffsetSecondsAt(const QDateTime &) const override { return m_seconds; }
 
 private:
     int m_seconds;
@@ -145,6 +147,52 @@ TEST(Stamps, GmtTextToLocal_impossibleDateOrTime_throws)
     for (const char *text : {"21/13/2006 14:05:00", "30/02/2006 14:05:00", "00/06/2006 14:05:00",
                              "21/06/2006 25:00:00", "21/06/0000 14:05:00"})
         EXPECT_THROW(GmtTextToLocal(q(text)), EConvertError) << text;
+}
+
+// Amsterdam (the tests' zone) went to summer time on 30 March 2008 at 01:00 GMT and back on
+// 26 October 2008 at 01:00 GMT.
+TEST(Stamps, GmtTextToLocal_takesTheOffsetInForceAtThatMoment)
+{
+    struct Case {
+        const char *today;   // local, when the text is read
+        const char *text;    // GMT
+        TDateTime expected;  // local
+    };
+    const Case cases[] = {
+        {"2008-03-29T12:00:00", "29/03/2008 14:30:00", local(2008, 3, 29, 15, 30)},
+        {"2008-03-29T12:00:00", "30/03/2008 00:59:59", local(2008, 3, 30, 1, 59, 59)},
+        {"2008-03-29T12:00:00", "30/03/2008 01:00:00", local(2008, 3, 30, 3, 0)},
+        {"2008-03-29T12:00:00", "02/04/2008 14:30:00", local(2008, 4, 2, 16, 30)},
+        {"2008-10-25T12:00:00", "25/10/2008 14:30:00", local(2008, 10, 25, 16, 30)},
+        {"2008-10-25T12:00:00", "27/10/2008 10:00:00", local(2008, 10, 27, 11, 0)},
+        {"2008-11-02T12:00:00", "20/10/2008 10:00:00", local(2008, 10, 20, 12, 0)},
+    };
+    for (const Case &c : cases) {
+        const PinnedClock clock(QDateTime::fromString(QLatin1String(c.today), Qt::ISODate));
+        EXPECT_NEAR(GmtTextToLocal(q(c.text)).value(), c.expected.value(), 1e-9) << c.today << " " << c.text;
+    }
+}
+
+TEST(Stamps, SecondsBetween_countsTheSecondsThatPassAcrossAChange)
+{
+    struct Case {
+        TDateTime from, to;
+        qint64 seconds;
+    };
+    const Case cases[] = {
+        {local(2008, 3, 3, 12, 0), local(2008, 3, 4, 12, 0, 30), 86430},
+        {local(2008, 3, 29, 12, 0), local(2008, 3, 30, 12, 0), 23 * 3600},
+        {local(2008, 10, 25, 12, 0), local(2008, 10, 26, 12, 0), 25 * 3600},
+        {local(2008, 10, 26, 12, 0), local(2008, 10, 25, 12, 0), -25 * 3600},
+        {TDateTime(-1), TDateTime(-1), 0},
+    };
+    const PinnedClock clock(QDateTime(QDate(2008, 3, 3), QTime(12, 0)));
+    for (const Case &c : cases) {
+        EXPECT_EQ(SecondsBetween(c.from, c.to), c.seconds) << c.from.value() << " " << c.to.value();
+        if (c.from.value() > 0) {
+            EXPECT_NEAR(AddSeconds(c.from, c.seconds).value(), c.to.value(), 1e-9) << c.seconds;
+        }
+    }
 }
 
 TEST(Stamps, DateToSeconds_dropsMilliseconds)
