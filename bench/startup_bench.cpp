@@ -87,6 +87,11 @@ void BM_HeadlessStartUpAndShutDown(benchmark::State &state)
             state.SkipWithError("cannot write the folder");
             return;
         }
+        // The first run writes every side file and tidies the queues; the runs measured are the ones after.
+        QProcess settle;
+        settle.start(kBinary, {QStringLiteral("--appdir"), folder.path(), QStringLiteral("--headless"),
+                               QStringLiteral("--run-for"), QStringLiteral("0")});
+        settle.waitForFinished(60000);
     }
     double startUp = 0, shutDown = 0, replaced = 0;
     int runs = 0;

@@ -169,7 +169,8 @@ TQueueItem *TQueue::FindStep(const QString &name, int mode) const
     TQueueItem *best = nullptr;
     int bestValue = 0;
     for (const Entry &e : m_entries) {
-        if (e.name.compare(name, Qt::CaseInsensitive) != 0)
+        // Case folding keeps the length: the cheap test rules out nearly every step.
+        if (e.name.size() != name.size() || e.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
         const TSkill &s = *e.item->skill;
         const int value = mode == 0 ? s.Level() : mode == 1 ? s.fromLevel : s.toLevel;
