@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QDateTime kNow(QDate(2024, 1, 15), QTime(12, 0));
@@ -156,3 +158,40 @@ TEST(Files, FileTime_firstMatchOfAPathWithWildcards)
 }
 
 } // namespace
+
+namespace {
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+TEST(Files, ReplaceFileIfChanged_writesOnlyChangesAndKeepsThePreviousContentAsBackup)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.isk"));
+    const QString backup = dir.filePath(QStringLiteral("a.~isk"));
+
+    EXPECT_TRUE(ReplaceFileIfChanged(file, "1\r\n", backup));
+    EXPECT_FALSE(QFile::exists(backup)) << "nothing came before";
+
+    // The same content again: the file is not replaced, and the backup now holds that content.
+    const ino_t first = inodeOf(file);
+    EXPECT_FALSE(ReplaceFileIfChanged(file, "1\r\n", backup));
+    EXPECT_EQ(inodeOf(file), first);
+    EXPECT_EQ(readFileBytes(backup), "1\r\n");
+
+    // A change of the same size is still a change.
+    EXPECT_TRUE(ReplaceFileIfChanged(file, "2\r\n", backup));
+    EXPECT_EQ(readFileBytes(file), "2\r\n");
+    EXPECT_EQ(readFileBytes(backup), "1\r\n");
+
+    const ino_t backupInode = inodeOf(backup);
+    EXPECT_FALSE(ReplaceFileIfChanged(file, "2\r\n"));
+    EXPECT_EQ(inodeOf(backup), backupInode) << "no backup asked for, none touched";
+
+    EXPECT_THROW(ReplaceFileIfChanged(dir.filePath(QStringLiteral("missing/b")), "x"), EFileError);
+}
