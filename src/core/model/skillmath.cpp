@@ -2,15 +2,23 @@
 
 #include "baseskill.h"
 
+#include <array>
 #include <cmath>
 
 qint64 SkillPointsForLevel(int level, int rank)
 {
     if (level <= 0)
         return 0;
-    // Each rank's value comes from the formula, never from rounding the rank-1 value first.
-    const double points = std::pow(2.0, 2.5 * (level - 1)) * 250.0 * rank;
-    return static_cast<qint64>(std::nearbyint(points));
+    // Each rank's value comes from the formula, never from rounding the rank-1 value first. The
+    // factors of the usual levels are worked out once: this runs for every skill of every sheet.
+    static const std::array<double, 6> factors = [] {
+        std::array<double, 6> f{};
+        for (int l = 1; l < int(f.size()); ++l)
+            f[l] = std::pow(2.0, 2.5 * (l - 1));
+        return f;
+    }();
+    const double factor = level < int(factors.size()) ? factors[level] : std::pow(2.0, 2.5 * (level - 1));
+    return static_cast<qint64>(std::nearbyint(factor * 250.0 * rank));
 }
 
 int LevelForSkillPoints(const TBaseSkill *skill, qint64 points)

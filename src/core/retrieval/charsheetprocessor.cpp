@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
 
@@ -131,6 +132,53 @@ void TCharSheetProcessor::takeRoot(const TElementNode &node)
         m_root = node.path.first(slash);
 }
 
+namespace {
+
+struct AttributeBonus {
+    QStringView part;
+    qint32 TAttributes::*member;
+};
+const AttributeBonus kBonuses[] = {
+    {u"perceptionBonus\\", &TAttributes::perception},  {u"memoryBonus\\", &TAttributes::memory},
+    {u"charismaBonus\\", &TAttributes::charisma},      {u"willpowerBonus\\", &TAttributes::willpower},
+    {u"intelligenceBonus\\", &TAttributes::intelligence},
+};
+
+// Which blocks of the document a path lies in.
+struct PathPlace {
+    bool manager = false;
+    bool characters = false;
+    bool character = false;
+    bool attributes = false;
+    bool enhancers = false;
+    const AttributeBonus *bonus = nullptr;
+    bool training = false;
+    bool skillGroup = false; // "skills\" and "skillGroup\"
+    bool skill = false;
+};
+
+PathPlace placeOf(const QString &path)
+{
+    PathPlace p;
+    p.manager = path.contains(u"characterManager");
+    p.characters = path.contains(u"characters\\");
+    p.character = path.contains(u"character\\");
+    p.attributes = path.contains(u"attributes\\");
+    p.enhancers = path.contains(u"attributeEnhancers\\");
+    for (const AttributeBonus &b : kBonuses) {
+        if (path.contains(b.part)) {
+            p.bonus = &b;
+            break;
+        }
+    }
+    p.training = path.contains(u"skillTraining");
+    p.skillGroup = path.contains(u"skills\\") && path.contains(u"skillGroup\\");
+    p.skill = path.contains(u"skill\\");
+    return p;
+}
+
+} // namespace
+
 void TCharSheetProcessor::ProcessCharacter(TCharacter &c, QByteArrayView xml, bool training)
 {
     m_text = xml.toByteArray();
@@ -159,20 +207,25 @@ void TCharSheetProcessor::ProcessCharacter(TCharacter &c, QByteArrayView xml, bo
     bool updateFound = false;
     QString updateTime;
     QString scratch;
+    // The parser shares one string per distinct path, so its address names the path.
+    QHash<const QChar *, PathPlace> places;
 
     for (const TNodeEntry &entry : nodes) {
         const TElementNode &n = entry.node;
         m_parser.AddNode(n);
         takeRoot(n);
-        const QString &path = n.path;
         const QString &name = n.name;
+        auto placeIt = places.constFind(n.path.constData());
+        if (placeIt == places.cend())
+            placeIt = places.insert(n.path.constData(), placeOf(n.path));
+        const PathPlace &at = *placeIt;
 
-        if (name == u"UpdateTime" && path.contains(u"characterManager")) {
+        if (name == u"UpdateTime" && at.manager) {
             updateTime = n.value;
             updateFound = true;
             continue;
         }
-        if (!path.contains(u"characters\\"))
+        if (!at.characters)
             continue;
 
         if (isCharacterElement(n)) {
@@ -188,7 +241,7 @@ void TCharSheetProcessor::ProcessCharacter(TCharacter &c, QByteArrayView xml, bo
                 c.implantCacheTime = toInt(*cache, -1);
         }
 
-        if (path.contains(u"character\\")) {
+        if (at.character) {
             c.characterID = takenID;
             if (name == u"race")
                 c.race = n.value;
@@ -202,7 +255,7 @@ void TCharSheetProcessor::ProcessCharacter(TCharacter &c, QByteArrayView xml, bo
                 c.isk = balanceOf(n.value);
         }
 
-        if (path.contains(u"attributes\\")) {
+        if (at.attributes) {
             if (n.attributes.isEmpty()) {
                 const qint32 value = toInt(n.value, -1);
                 if (name == u"charisma")
@@ -216,23 +269,10 @@ void TCharSheetProcessor::ProcessCharacter(TCharacter &c, QByteArrayView xml, bo
                 else if (name == u"willpower")
                     c.baseAttributes.willpower = value;
             }
-        } else if (takeImplants && path.contains(u"attributeEnhancers\\")) {
-            static const struct {
-                QStringView part;
-                qint32 TAttributes::*member;
-            } bonuses[] = {
-                {u"perceptionBonus\\", &TAttributes::perception},  {u"memoryBonus\\", &TAttributes::memory},
-                {u"charismaBonus\\", &TAttributes::charisma},      {u"willpowerBonus\\", &TAttributes::willpower},
-                {u"intelligenceBonus\\", &TAttributes::intelligence},
-            };
-            for (const auto &b : bonuses) {
-                if (path.contains(b.part)) {
-                    if (name == u"augmentatorValue")
-                        c.implants.*b.member = toInt(n.value, 0);
-                    break;
-                }
-            }
-        } else if (path.contains(u"skillTraining")) {
+        } else if (takeImplants && at.enhancers) {
+            if (at.bonus && name == u"augmentatorValue")
+                c.implants.*at.bonus->member = toInt(n.value, 0);
+        } else if (at.training) {
             trainingSeen = true;
             if (const QString *id = attribute(n, u"typeID", &scratch)) {
                 // A skill read before the training block is kept, not replaced.
@@ -255,7 +295,7 @@ void TCharSheetProcessor::ProcessCharacter(TCharacter &c, QByteArrayView xml, bo
                 else if (name == u"trainingToLevel")
                     m_rec.trainingToLevel = toInt(n.value, -1);
             }
-        } else if (path.contains(u"skills\\") && path.contains(u"skillGroup\\")) {
+        } else if (at.skillGroup) {
             if (!n.attributes.isEmpty()) {
                 if (m_rec.pending)
                     handOver(c);
@@ -266,7 +306,7 @@ void TCharSheetProcessor::ProcessCharacter(TCharacter &c, QByteArrayView xml, bo
                 }
                 if (const QString *id = attribute(n, u"typeID", &scratch))
                     m_rec.typeID = toInt(*id, -1);
-            } else if (path.contains(u"skill\\")) {
+            } else if (at.skill) {
                 if (name == u"groupID") {
                     m_rec.groupID = toInt(n.value, -1);
                 } else if (name == u"flag") {
