@@ -207,7 +207,11 @@ void TCharacter::SaveToSettings(bool anonymised)
     ini.WriteBool(section, QStringLiteral("Visible"), visible);
     ini.WriteInteger(section, QStringLiteral("Clone"), clone);
 
-    queue.SaveTo(ini, TQueue::SectionName(name));
+    // The anonymised save writes a copy: the queue as it stands, still marked as changed when it was.
+    if (anonymised)
+        queue.WriteTo(ini, TQueue::SectionName(name));
+    else
+        queue.SaveTo(ini, TQueue::SectionName(name));
     QStringList bookLines;
     for (qsizetype i = 0; i < books.count(); ++i)
         bookLines.append(QStringLiteral("%1#%2=%3").arg(i).arg(books.nameAt(i), books.at(i)->notes));

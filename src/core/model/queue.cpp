@@ -763,6 +763,12 @@ void TQueue::parseQueue(const QString &text)
 void TQueue::SaveTo(TIniFile &ini, const QString &section)
 {
     RebuildQueue();
+    WriteTo(ini, section);
+    changed = false;
+}
+
+void TQueue::WriteTo(TIniFile &ini, const QString &section) const
+{
     ini.EraseSection(section);
     for (qsizetype i = 0; i < count(); ++i) {
         const TQueueItem *step = at(i);
@@ -771,7 +777,6 @@ void TQueue::SaveTo(TIniFile &ini, const QString &section)
         ini.WriteString(section, QStringLiteral("%1#%2").arg(i + 1).arg(nameAt(i)),
                         QStringLiteral("%1-%2").arg(step->skill->fromLevel).arg(step->skill->toLevel));
     }
-    changed = false;
 }
 
 void TQueue::LoadFrom(const TIniFile &ini, const QString &section)

@@ -159,6 +159,8 @@ public:
     void parseQueue(const QString &text);
     // The settings section: erased and rewritten with the non-helper steps; clears `changed`.
     void SaveTo(TIniFile &ini, const QString &section);
+    // The section as SaveTo writes it, from the steps as they stand; the changed mark stays (copies).
+    void WriteTo(TIniFile &ini, const QString &section) const;
     void LoadFrom(const TIniFile &ini, const QString &section);
 
     const TBaseSkillSet *database = nullptr;   // shared, not owned
