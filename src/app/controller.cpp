@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <cmath>
+#include <exception>
 
 namespace {
 const QString kSkillsFile = QStringLiteral("skills.xml");
@@ -333,15 +334,24 @@ TRunDataHooks Controller::RunDataHooks()
     hooks.saveSettingsCopy = [this](const QString &settingsFile) {
         const QString own = m_cfg.SettingsFile;
         m_cfg.SettingsFile = settingsFile;
+        std::exception_ptr settingsFailure;
+        bool accountsSaved = true;
         try {
             SaveSettings(m_cfg, true, SettingsHooks());
-            if (m_accounts)
-                m_accounts->SaveAccounts(true);
+        } catch (...) { // the accounts still go into the copy
+            settingsFailure = std::current_exception();
+        }
+        try {
+            accountsSaved = !m_accounts || m_accounts->SaveAccounts(true);
         } catch (...) {
             m_cfg.SettingsFile = own;
             throw;
         }
         m_cfg.SettingsFile = own;
+        if (settingsFailure)
+            std::rethrow_exception(settingsFailure);
+        if (!accountsSaved)
+            throw EFileError(QStringLiteral("cannot write the characters into %1").arg(settingsFile));
     };
     hooks.logger = &m_logger;
     hooks.appLog = &m_appLog;
@@ -351,12 +361,19 @@ TRunDataHooks Controller::RunDataHooks()
 
 void Controller::WriteRunDataTo(const QString &folder)
 {
-    WriteRunData(folder, RunDataHooks());
+    QStringList failures;
+    WriteRunData(folder, RunDataHooks(), &failures);
+    for (const QString &failure : std::as_const(failures))
+        m_logger.LogAppError(QStringLiteral("main"), failure, QStringLiteral("runData"));
 }
 
 QString Controller::ExportIncidentArchive()
 {
-    return ExportIncident(m_cfg.AppDir, RunDataHooks());
+    QStringList failures;
+    const QString archive = ExportIncident(m_cfg.AppDir, RunDataHooks(), &failures);
+    for (const QString &failure : std::as_const(failures))
+        m_logger.LogAppError(QStringLiteral("main"), failure, QStringLiteral("incident"));
+    return archive;
 }
 
 void Controller::SaveSettingsNow()
@@ -650,6 +667,19 @@ bool Controller::SaveAccounts()
     return !m_accounts || m_accounts->SaveAccounts(false);
 }
 
+void Controller::SaveCharacters(const QString &location)
+{
+    try {
+        if (!SaveAccounts())
+            m_prompter.error(QStringLiteral("an error occurred saving character data, please see the exception log "
+                                            "for more information"));
+    } catch (const std::exception &e) {
+        m_logger.LogAppError(QStringLiteral("main"), QString::fromUtf8(e.what()), location);
+        m_prompter.error(QStringLiteral("an exception occurred saving the character data, please see the log for "
+                                        "more information"));
+    }
+}
+
 bool Controller::ConfirmManualChange()
 {
     return !m_cfg.confirmSetTraining ||
@@ -722,15 +752,7 @@ void Controller::ShutDown()
         m_prompter.error(QStringLiteral("an error occurred saving the layout"));
     }
     Q_EMIT statusMessage(QStringLiteral("shutting down, please wait..(saving characters)"));
-    try {
-        if (!SaveAccounts())
-            m_prompter.error(QStringLiteral("an error occurred saving character data, please see the exception log "
-                                            "for more information"));
-    } catch (const std::exception &e) {
-        m_logger.LogAppError(source, QString::fromUtf8(e.what()), QStringLiteral("close[2]"));
-        m_prompter.error(QStringLiteral("an exception occurred saving the character data, please see the log for "
-                                        "more information"));
-    }
+    SaveCharacters(QStringLiteral("close[2]"));
     Q_EMIT statusMessage(QStringLiteral("shutting down, please wait..(saving settings)"));
     try {
         SaveSettingsNow();
@@ -738,9 +760,13 @@ void Controller::ShutDown()
         m_logger.LogAppError(source, QString::fromUtf8(e.what()), QStringLiteral("close[3]"));
         m_prompter.error(QStringLiteral("an error occurred saving the settings"));
     }
+    // The snapshot is a diagnostic aid: what it could not write is recorded, it never holds up closing.
     try {
         WriteRunDataTo(m_cfg.LogDir() + QStringLiteral("runData/"));
-    } catch (...) { // the snapshot is a diagnostic aid; it never holds up closing
+    } catch (const std::exception &e) {
+        m_logger.LogAppError(source, QString::fromUtf8(e.what()), QStringLiteral("runData"));
+    } catch (...) {
+        m_logger.LogAppError(source, QStringLiteral("unknown exception"), QStringLiteral("runData"));
     }
     if (m_cfg.logging.deleteFiles) {
         try {
@@ -784,8 +810,8 @@ void Controller::acSaveExecute()
 {
     Q_EMIT statusMessage(QStringLiteral("saving settings.."));
     Q_EMIT busyChanged(true);
+    SaveCharacters(QStringLiteral("save"));
     try {
-        SaveAccounts();
         SaveSettingsNow();
         // The skill list window stores its column widths here: TODO (skill list window).
         m_state.lastSaveTime = TDateTime::now();

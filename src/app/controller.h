@@ -173,6 +173,8 @@ private:
     void ServerProbeResult(int status, int number, const QString &error);
     void RefreshCharacterList();
     bool SaveAccounts();
+    // Saves the characters and tells the user when that failed; what raises is recorded at `location`.
+    void SaveCharacters(const QString &location);
     TSettingsHooks SettingsHooks();
     void ReportUnwritableLogFolder();
     void SaveSettingsNow();

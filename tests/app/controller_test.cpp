@@ -41,9 +41,12 @@ struct StartUp {
     RecordingPrompter prompter;
     Controller controller{prompter};
 
-    explicit StartUp(const QByteArray *skillsXml, const QStringList &shippedFiles = kCatalogues)
+    explicit StartUp(const QByteArray *skillsXml, const QStringList &shippedFiles = kCatalogues,
+                     const QByteArray &settings = {})
     {
         QDir(dir.path()).mkpath(QStringLiteral("data"));
+        if (!settings.isEmpty())
+            writeFileBytes(dir.filePath(QStringLiteral("settings.dat")), settings);
         if (skillsXml)
             writeFileBytes(dir.filePath(QStringLiteral("data/skills.xml")), *skillsXml);
         for (const QString &name : shippedFiles) // the build's generated catalogues
@@ -129,6 +132,22 @@ TEST(ControllerStartUp, applicationLog_recordsTheSequenceOnDisk)
     }
     for (const char *folder : {"XML", "portraits", "logs", "export", "notes", "signatures"})
         EXPECT_TRUE(QDir(s.dir.filePath(QString::fromLatin1(folder))).exists()) << folder;
+}
+
+TEST(ControllerSave, failedCharacterSave_isReportedAsAtShutdown)
+{
+    StartUp s(&kTwoSkills, kCatalogues,
+              "[accounts]\npilot=1,0,\n[account.pilot]\ncharacters=Tor Vorn\n[character.Tor Vorn]\nID=90000002\n");
+    ASSERT_EQ(s.controller.characterList().size(), 1);
+    s.prompter.messages.clear();
+    // A folder where the settings file was: nothing can be written to it.
+    const QString settings = s.dir.filePath(QStringLiteral("settings.dat"));
+    ASSERT_TRUE(QFile::remove(settings));
+    ASSERT_TRUE(QDir().mkpath(settings));
+
+    s.controller.acSaveExecute();
+    const QStringList characterErrors = s.errors().filter(QStringLiteral("character data"));
+    EXPECT_EQ(characterErrors.size(), 1) << s.prompter.messages.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(ControllerStartUp, shutDown_runsOnce)

@@ -63,8 +63,9 @@ TEST(CommandLine, usageAndVersion)
 
     Result help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
+    // A synopsis wider than its column is still set apart from its description.
     for (const char *expected : {"--appdir", "--headless", "--run-for", "skills export FILE", "skills table",
-                                 "skills history"})
+                                 "skills history", "log show app|connection|action|error print"})
         EXPECT_TRUE(help.out.contains(QString::fromLatin1(expected))) << expected;
 
     for (const QStringList &bad : {QStringList{QStringLiteral("frobnicate")},

@@ -27,7 +27,7 @@ void writeLines(const QString &path, const QStringList &lines)
 
 } // namespace
 
-QStringList WriteRunData(const QString &folder, const TRunDataHooks &hooks)
+QStringList WriteRunData(const QString &folder, const TRunDataHooks &hooks, QStringList *failures)
 {
     QDir dir(folder);
     if (!dir.mkpath(QStringLiteral(".")))
@@ -36,31 +36,49 @@ QStringList WriteRunData(const QString &folder, const TRunDataHooks &hooks)
         QFile::remove(old.absoluteFilePath());
     const QString base = dir.absolutePath() + QLatin1Char('/');
 
+    // A snapshot is most wanted when something is wrong: each part is written even when another fails.
+    const auto attempt = [failures](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const std::exception &e) {
+            if (failures)
+                failures->append(QString::fromUtf8(e.what()));
+        } catch (...) {
+            if (failures)
+                failures->append(QStringLiteral("unknown exception"));
+        }
+    };
+
     if (hooks.characters) {
-        for (const TRunDataCharacter &c : hooks.characters()) {
+        QList<TRunDataCharacter> characters;
+        attempt([&] { characters = hooks.characters(); });
+        for (const TRunDataCharacter &c : std::as_const(characters)) {
             const QString id = QString::number(c.characterID);
-            writeBytes(base + id + QStringLiteral(".xml"), c.sheetXml);
-            writeBytes(base + id + QStringLiteral(".training.xml"), c.trainingXml);
+            attempt([&] { writeBytes(base + id + QStringLiteral(".xml"), c.sheetXml); });
+            attempt([&] { writeBytes(base + id + QStringLiteral(".training.xml"), c.trainingXml); });
         }
     }
 
     if (hooks.saveSettingsCopy)
-        hooks.saveSettingsCopy(base + QStringLiteral("settings.dat"));
+        attempt([&] { hooks.saveSettingsCopy(base + QStringLiteral("settings.dat")); });
 
-    if (hooks.logger && !hooks.logger->SaveTo(base + QStringLiteral("error.log")))
-        throw EFileError(QStringLiteral("cannot write %1error.log").arg(base));
+    if (hooks.logger)
+        attempt([&] {
+            if (!hooks.logger->SaveTo(base + QStringLiteral("error.log")))
+                throw EFileError(QStringLiteral("cannot write %1error.log").arg(base));
+        });
     if (hooks.appLog)
-        writeLines(base + QStringLiteral("application.log"), hooks.appLog->lines());
+        attempt([&] { writeLines(base + QStringLiteral("application.log"), hooks.appLog->lines()); });
     if (hooks.connectionLog)
-        writeLines(base + QStringLiteral("connection.log"), hooks.connectionLog->lines());
+        attempt([&] { writeLines(base + QStringLiteral("connection.log"), hooks.connectionLog->lines()); });
 
     // Reports named while the log folder was missing were never written.
     for (const QString &report : RecordedReportFiles()) {
         if (QFileInfo(report).isFile())
-            CopyFileTo(report, base + QFileInfo(report).fileName());
+            attempt([&] { CopyFileTo(report, base + QFileInfo(report).fileName()); });
     }
 
-    writeBytes(base + QStringLiteral("OSinfo.txt"), OsVersionText().toUtf8());
+    attempt([&] { writeBytes(base + QStringLiteral("OSinfo.txt"), OsVersionText().toUtf8()); });
 
     QStringList files;
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
