@@ -59,6 +59,8 @@ Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m
     m_corpTimer.setInterval(60000);
     m_alertTimer.setInterval(1000);
     connect(&m_trainingTimer, &QTimer::timeout, this, &Controller::TrainingTimeUpdateTimerTimer);
+    m_appLog.SetWriteDelay(1000);
+    m_appLog.onDelayedWrite = [this](TTextLog::Write result) { ReportAppLogWrite(result); };
     connect(&m_updateTimer, &QTimer::timeout, this, [this] {
         Guarded(QStringLiteral("app.main"), QStringLiteral("character update loop"), [this] {
             if (m_accounts)
@@ -81,6 +83,8 @@ Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m
 Controller::~Controller()
 {
     SetUserMessageHandler({}); // the handler reaches into this object
+    SetPendingLogFlush({});
+    m_appLog.Flush();
 }
 
 void Controller::SetApplicationFolder(const QString &appDir)
@@ -104,14 +108,33 @@ bool Controller::Guarded(const QString &source, const QString &location, const s
 
 void Controller::AppLog(const QString &text)
 {
-    // Reported once when writing starts to fail, not on every following line.
-    if (m_appLog.Add(text) == TTextLog::Write::Failed)
+    ReportAppLogWrite(m_appLog.Add(text));
+}
+
+void Controller::ReportAppLogWrite(TTextLog::Write result)
+{
+    // Reported once when writing starts to fail, not on every following write.
+    if (result == TTextLog::Write::Failed)
         m_logger.LogAppError(QStringLiteral("main"), QStringLiteral("unable to write ") + m_appLog.file(),
                              QStringLiteral("application log"));
 }
 
+void Controller::FlushAppLog()
+{
+    ReportAppLogWrite(m_appLog.Flush());
+}
+
+void Controller::ApplyLogRolling()
+{
+    const int roll = m_cfg.logging.rollLogFiles ? m_cfg.logging.rollLogFilesSize : 0;
+    m_appLog.SetRolling(roll);
+    m_connectionLog.SetRolling(roll);
+    m_actionLog.SetRolling(roll);
+}
+
 void Controller::HandleGlobalException(const QString &message)
 {
+    FlushAppLog(); // what led up to the exception is on disk whatever happens next
     WriteLanguageExceptionReport(message);
     m_logger.LogAppError(QStringLiteral("self"), message, QStringLiteral("global"));
     m_prompter.error(message);
@@ -137,6 +160,7 @@ void Controller::FormCreate()
         m_state.lastSaveTime = TDateTime::now();
         m_state.isMinimized = m_cfg.startMinimized;
         InstallExceptionHooks();
+        SetPendingLogFlush([this] { m_appLog.Flush(); });
         SetWindowStateProvider([this] { return m_state.isMinimized; });
         SetUserMessageHandler([this](const QString &text) { m_prompter.info(text); });
         AppLog(QStringLiteral("starting Skillwright v%1").arg(QString::fromLatin1(kFileVersion)));
@@ -169,6 +193,7 @@ void Controller::Initialize()
         LoadMessageCatalogue();
         // 6. Settings (folders, log files, the catalogue).
         LoadSettings(m_cfg, SettingsHooks());
+        ApplyLogRolling();
         m_servers = LoadServerSettings(m_cfg.settings());
         SetReportLogFolder(m_cfg.LogDir());
         ReportUnwritableLogFolder();
@@ -282,11 +307,8 @@ TSettingsHooks Controller::SettingsHooks()
         m_logger.AutoSave = true;
     };
     hooks.debugMenu = [this](bool shown) { Q_EMIT debugMenuShown(shown); };
+    // Rolling is applied once the logging keys are read (ApplyLogRolling).
     hooks.logFilesSet = [this] {
-        const int roll = m_cfg.logging.rollLogFiles ? m_cfg.logging.rollLogFilesSize : 0;
-        m_appLog.SetRolling(roll);
-        m_connectionLog.SetRolling(roll);
-        m_actionLog.SetRolling(roll);
         m_connectionLog.SetFile(m_cfg.ConnectionLogFile);
         m_connectionLog.SetWriteThrough(m_cfg.debugmode);
         m_actionLog.SetFile(m_cfg.ActionLogFile);
@@ -451,6 +473,7 @@ void Controller::LoadSkillDatabase()
 
 void Controller::ApplySettings()
 {
+    ApplyLogRolling(); // the settings dialog may have changed it
     // 1. Update timer: smart mode only.
     m_updateTimer.setInterval(60000);
     if (m_cfg.UpdateMode == TUpdateMode::Smart)
@@ -776,12 +799,14 @@ void Controller::ShutDown()
         }
     }
     // The skill list window stores its column widths here: TODO (skill list window).
+    FlushAppLog();
     Q_EMIT busyChanged(false);
 }
 
 void Controller::FormDestroy()
 {
     AppLog(QStringLiteral("application done"));
+    FlushAppLog();
 }
 
 bool Controller::FormCloseQuery()

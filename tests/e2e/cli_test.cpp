@@ -131,6 +131,17 @@ TEST(CommandLine, timeZoneLine_followsTheLocalZone)
     }
 }
 
+TEST(CommandLine, rolledApplicationLog_holdsItsSizeWithTheMarkerLast)
+{
+    QTemporaryDir dir;
+    writeFileBytes(dir.filePath(QStringLiteral("settings.dat")), "[logging]\nrollLogFiles=1\nrollLogFilesSize=3\n");
+    run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("--headless"), QStringLiteral("--run-for"),
+         QStringLiteral("0")});
+    const QStringList lines = appLogText(dir.path()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("[log was rolled as a result of user preferences]"));
+}
+
 TEST(CommandLine, missingSkillFile_givesBothCriticalMessagesAndStillRuns)
 {
     // A copy of the binary without shipped data beside it.
