@@ -5,15 +5,16 @@
 #include "storage/cfg.h"
 #include "util/durations.h"
 
-#include <cmath>
+#include <algorithm>
 
 qint64 TrainingSecondsLeft(const TCharacter &c)
 {
     if (!c.trainingSkill || !c.trainingSkill->baseSkill)
         return -1;
-    const double left = (c.trainingEnd - TDateTime::now()) * kSecondsPerDay;
+    // Whole seconds of the end less whole seconds of now: the fractions of both are dropped first.
+    const qint64 left = c.SecondsToTrainSkill(*c.trainingSkill, c.trainingToLevel);
     // -1 is reserved for "trains nothing"; a finished skill counts 0.
-    return left > 0 ? qint64(std::floor(left)) : 0;
+    return left > 0 ? left : 0;
 }
 
 bool AccountTraining(const TCharacter &c)

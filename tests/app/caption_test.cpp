@@ -1,4 +1,5 @@
 #include "caption.h"
+#include "trainingsummary.h"
 #include "model/baseskillset.h"
 #include "model/character.h"
 #include "model/skillprocessor.h"
@@ -38,6 +39,7 @@ struct CaptionWorld {
         owned.push_back(std::make_unique<TCharacter>(name, cfg, &database()));
         TCharacter &c = *owned.back();
         if (secondsLeft >= -1) {
+            c.baseAttributes = {20, 20, 20, 20, 20}; // Gunnery: 30 SP a minute
             c.skills.PutSkill(QStringLiteral("Gunnery"), 250);
             c.SetTrainingSkill(QStringLiteral("Gunnery"));
             c.trainingToLevel = 2;
@@ -78,4 +80,60 @@ TEST(Caption, bubbleRowsFillTheTemplate)
     w.cfg.bubble.showLevelInfo = false;
     EXPECT_TRUE(BuildBubbleText(w.list, w.cfg, QStringLiteral("@@DATA@@"))
                     .contains(QStringLiteral("<td>Gunnery: 1d 1h 1m 1s</td>")));
+}
+
+TEST(Caption, secondsLeft_areWholeSecondsOfTheEndLessWholeSecondsOfNow)
+{
+    CaptionWorld w;
+    TCharacter &c = w.add(QStringLiteral("Ann"), 0);
+    c.trainingEnd = TDateTime::fromLocal(QDateTime(QDate(2024, 1, 10), QTime(12, 1, 0)));
+    const struct {
+        QTime now;
+        qint64 left;
+    } cases[] = {
+        {QTime(12, 0, 0, 600), 60}, // the fraction of now is dropped, not counted against the end
+        {QTime(12, 0, 0, 0), 60},
+        {QTime(12, 0, 59, 999), 1},
+        {QTime(12, 1, 0, 500), 0},
+        {QTime(12, 5, 0), 0}, // finished counts 0; -1 means "trains nothing"
+    };
+    for (const auto &t : cases) {
+        w.clock.set(QDateTime(QDate(2024, 1, 10), t.now));
+        EXPECT_EQ(TrainingSecondsLeft(c), t.left) << t.now.toString(Qt::ISODateWithMs).toStdString();
+    }
+    w.clock.set(QDateTime(QDate(2024, 1, 10), QTime(12, 0, 0, 600)));
+    EXPECT_EQ(BuildCaption(w.list, w.cfg), QStringLiteral("Ann: [Gunnery: 1m] "));
+}
+
+TEST(TrainingSummary, figuresOfEachTrainingState)
+{
+    using State = TTrainingSummary::State;
+    const struct {
+        const char *name;
+        qint64 secondsLeft; // < -1: not training
+        State state;
+        const char *left, *complete, *skillpoints, *perHour;
+        bool invalidTotal;
+    } cases[] = {
+        {"training", 600, State::Training, "10 mins", "10/01/2024 12:10:00", "1,115", "1,800 SP/hour", false},
+        {"days left", 90061, State::Training, "1 days, 1 hours, 1 mins, 1 secs", "11/01/2024 13:01:01", nullptr, "1,800 SP/hour",
+         true},
+        {"ended", -90, State::Ended, "1 mins, 30 secs ago", "FINISHED TRAINING", nullptr, "", false},
+        {"not training", -2, State::NotTraining, "", "", "250", "", false},
+    };
+    for (const auto &t : cases) {
+        CaptionWorld w;
+        TCharacter &c = w.add(QStringLiteral("Ann"), t.secondsLeft);
+        if (t.secondsLeft < -1)
+            c.skills.PutSkill(QStringLiteral("Gunnery"), 250);
+        const TTrainingSummary s = BuildTrainingSummary(c);
+        EXPECT_EQ(s.state, t.state) << t.name;
+        EXPECT_EQ(s.left, QString::fromLatin1(t.left)) << t.name;
+        EXPECT_EQ(s.complete, QString::fromLatin1(t.complete)) << t.name;
+        EXPECT_EQ(s.pointsPerHour, QString::fromLatin1(t.perHour)) << t.name;
+        EXPECT_EQ(s.invalidTotal, t.invalidTotal) << t.name;
+        if (t.skillpoints) {
+            EXPECT_EQ(s.skillpoints, QString::fromLatin1(t.skillpoints)) << t.name;
+        }
+    }
 }
