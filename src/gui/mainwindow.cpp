@@ -240,11 +240,11 @@ void MainWindow::applyStoredGeometry()
     TLayoutSettings stored;
     stored.LoadLayout(m_controller.cfg().settings(), screen ? screen->size() : QSize(1920, 1080));
     if (stored.centred) {
-        // First start: as much of kFirstSize as the screen offers, so the queue's columns show in full
-        // from 1280 x 800 up; never below the stored default.
+        // First start: kFirstSize where the screen has room for it (1280 x 800 up), so the queue's columns
+        // show in full; the stored default on smaller screens.
         QSize size(stored.width, stored.height);
-        if (screen)
-            size = kFirstSize.boundedTo(screen->availableGeometry().size()).expandedTo(size);
+        if (screen && kFirstSize.boundedTo(screen->availableGeometry().size()) == kFirstSize)
+            size = size.expandedTo(kFirstSize);
         resize(size);
         if (screen)
             move(screen->availableGeometry().center() - rect().center());

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include <QTemporaryDir>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,21 +111,23 @@ TEST(TrainingSummary, figuresOfEachTrainingState)
     using State = TTrainingSummary::State;
     const struct {
         const char *name;
-        qint64 secondsLeft; // < -1: not training
+        std::optional<qint64> secondsLeft; // none: not training
         State state;
         const char *left, *complete, *skillpoints, *perHour;
         bool invalidTotal;
     } cases[] = {
-        {"training", 600, State::Training, "10 mins", "10/01/2024 12:10:00", "1,115", "1,800 SP/hour", false},
-        {"days left", 90061, State::Training, "1 days, 1 hours, 1 mins, 1 secs", "11/01/2024 13:01:01", nullptr, "1,800 SP/hour",
-         true},
+        {"training", 600, State::Training, "10 mins", "10/01/2024 12:10:00", "1,114", "1,800 SP/hour", false},
+        {"days left", 90061, State::Training, "1 days, 1 hours, 1 mins, 1 secs", "11/01/2024 13:01:01", nullptr,
+         "1,800 SP/hour", true},
         {"ended", -90, State::Ended, "1 mins, 30 secs ago", "FINISHED TRAINING", nullptr, "", false},
-        {"not training", -2, State::NotTraining, "", "", "250", "", false},
+        {"not training", std::nullopt, State::NotTraining, "", "", "250", "", false},
     };
     for (const auto &t : cases) {
         CaptionWorld w;
-        TCharacter &c = w.add(QStringLiteral("Ann"), t.secondsLeft);
-        if (t.secondsLeft < -1)
+        TCharacter &c = w.add(QStringLiteral("Ann"), t.secondsLeft ? std::max<qint64>(*t.secondsLeft, 0) : -2);
+        if (t.secondsLeft)
+            c.trainingEnd = TDateTime::now() + double(*t.secondsLeft) / kSecondsPerDay;
+        else
             c.skills.PutSkill(QStringLiteral("Gunnery"), 250);
         const TTrainingSummary s = BuildTrainingSummary(c);
         EXPECT_EQ(s.state, t.state) << t.name;

@@ -147,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(queue->topLevelItem(0)->text(0), QStringLiteral("Gunnery"));
         QCOMPARE(queue->topLevelItem(1)->text(0), QStringLiteral("Motion Prediction"));
         for (int c = 0; c < queue->columnCount() - 1; ++c) // nothing cut to "Mot…"
-            QVERIFY2(queue->header()->sectionSize(c) >= queue->sizeHintForColumn(c), qPrintable(QString::number(c)));
+            QVERIFY2(queue->header()->sectionSize(c) >= static_cast<QAbstractItemView *>(queue)->sizeHintForColumn(c), qPrintable(QString::number(c)));
 
         panel->queue()->addSkill(QStringLiteral("Navigation II"));
         QCOMPARE(queue->topLevelItemCount(), 3);
