@@ -6,8 +6,9 @@
 
 OUT_DIR gets settings.dat (accounts, characters, one queue section per character) and XML/ with each
 character's sheet and training document, as the program itself stores them after an update; no game
-site is needed. Every character trains the first skill of its queue, ending --training-left seconds
-after the moment the folder is written (GMT in the document, as the site sends it). Start the program
+site is needed. Every character trains one of its skills to the next level, ending at most --training-left seconds
+after the moment the folder is written and at most half-way through the level (GMT in the document,
+as the site sends it). Start the program
 on it with `build/bin/skillwright --appdir OUT_DIR`.
 
 The output depends only on the arguments (and, for the training end, on the time of the run).
@@ -24,6 +25,7 @@ from xml.sax.saxutils import quoteattr
 LEVEL_POINTS = [0, 250, 1415, 8000, 45255, 256000]
 FIRST_NAMES = ["Aren", "Brisa", "Cato", "Dara", "Elko", "Fenna", "Garo", "Hesta", "Ivo", "Jessa",
                "Kiro", "Lenna", "Moro", "Nira", "Oska", "Pello", "Quira", "Rasko", "Sela", "Tarn"]
+ATTRIBUTES = {"intelligence": 9, "memory": 8, "charisma": 6, "perception": 10, "willpower": 8}
 LAST_NAMES = ["Vale", "Korrin", "Ashdown", "Mirel", "Tavos", "Orlan", "Brekk", "Sunder", "Hale", "Ostrava"]
 
 
@@ -38,7 +40,8 @@ def read_skills(path):
             if not name or not all(ch.isalnum() or ch == " " for ch in name):
                 continue
             skills.append((name, int(skill.findtext("typeID", "0")), int(skill.findtext("rank", "1")),
-                           category_name))
+                           category_name, skill.findtext("primaryAttribute", ""),
+                           skill.findtext("secondaryAttribute", "")))
     return skills
 
 
@@ -54,7 +57,7 @@ def character_names(count):
 
 def sheet_xml(name, character_id, known, training):
     groups = {}
-    for (skill_name, type_id, rank, category), level in known:
+    for (skill_name, type_id, rank, category, _, _), level in known:
         groups.setdefault(category, []).append((skill_name, type_id, rank, level))
     out = ['<?xml version="1.0" encoding="ISO-8859-1"?>', "<charactersheet>", "  <characters>",
            '    <character characterID="%d" name=%s timeLeftInCache="3599000">' % (character_id, quoteattr(name)),
@@ -62,9 +65,9 @@ def sheet_xml(name, character_id, known, training):
            "      <corporationName>Scale Test Corporation</corporationName>",
            "      <balance>%d.00</balance>" % (1000000 + character_id % 1000 * 12345),
            '      <attributeEnhancers timeLeftInCache="3599000">', "      </attributeEnhancers>",
-           "      <attributes>", "        <intelligence>9</intelligence>", "        <memory>8</memory>",
-           "        <charisma>6</charisma>", "        <perception>10</perception>",
-           "        <willpower>8</willpower>", "      </attributes>"]
+           "      <attributes>"]
+    out += ["        <%s>%d</%s>" % (a, v, a) for a, v in ATTRIBUTES.items()]
+    out.append("      </attributes>")
     out += training_block(character_id, training)
     out.append("      <skills>")
     for group_id, (category, members) in enumerate(sorted(groups.items()), start=255):
@@ -81,7 +84,7 @@ def sheet_xml(name, character_id, known, training):
 
 
 def training_block(character_id, training):
-    (skill_name, type_id, rank, _), to_level, start, end = training
+    (skill_name, type_id, rank, _, _, _), to_level, start, end = training
     stamp = "%d/%m/%Y %H:%M:%S"
     return ["      <skillTraining>",
             '        <skill typeID="%d" trainingStartTime="%s" trainingEndTime="%s">'
@@ -133,8 +136,13 @@ def main():
         ordered = skills[offset:] + skills[:offset]
         known = [(s, 1 + (j + i) % 4) for j, s in enumerate(ordered[:args.skills])]
         planned = ordered[args.skills:args.skills + queue_skills]
-        training = (planned[0], 1, now - datetime.timedelta(hours=2),
-                    now + datetime.timedelta(seconds=args.training_left))
+        # The first known skill below level 5 trains to its next level, at most half-way done, so the
+        # live points stay between the level's points and the target's.
+        trained, level = next(((s, l) for s, l in known if l < 5), known[0])
+        span = (LEVEL_POINTS[level + 1] - LEVEL_POINTS[level]) * trained[2]
+        per_minute = ATTRIBUTES.get(trained[4], 0) + ATTRIBUTES.get(trained[5], 0) / 2
+        left = args.training_left if per_minute <= 0 else min(args.training_left, int(span / per_minute * 60 / 2))
+        training = (trained, level + 1, now - datetime.timedelta(hours=2), now + datetime.timedelta(seconds=left))
         with open(os.path.join(args.out, "XML", "%d.xml" % character_id), "w", encoding="iso-8859-1") as f:
             f.write(sheet_xml(name, character_id, known, training))
         with open(os.path.join(args.out, "XML", "%d.training.xml" % character_id), "w", encoding="iso-8859-1") as f:

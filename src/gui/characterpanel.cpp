@@ -13,6 +13,19 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+void FixLabelSize(QLabel *label, const QStringList &samples)
+{
+    // A fixed size keeps a change of text from invalidating the layout around the label.
+    const QString text = label->text();
+    QSize size;
+    for (const QString &sample : samples) {
+        label->setText(sample);
+        size = size.expandedTo(label->sizeHint());
+    }
+    label->setFixedSize(size);
+    label->setText(text);
+}
+
 QString CharacterHeaderHtml(const TCharacter &c)
 {
     QString html = QStringLiteral("<h3>%1</h3>").arg(c.name.toHtmlEscaped());
@@ -30,12 +43,14 @@ QString CharacterHeaderHtml(const TCharacter &c)
 }
 
 namespace {
-QLabel *figure(QWidget *parent, const char *name)
+QLabel *figure(QWidget *parent, const char *name, const QStringList &widest = {})
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!widest.isEmpty())
+        FixLabelSize(label, widest);
     return label;
 }
 } // namespace
@@ -43,8 +58,10 @@ QLabel *figure(QWidget *parent, const char *name)
 CharacterPanel::CharacterPanel(Controller &controller, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_list(new QListWidget(this)), m_header(new QLabel(this)),
       m_training(figure(this, "trainingSkill")), m_leftCaption(new QLabel(QStringLiteral("training left"), this)),
-      m_left(figure(this, "trainingLeft")),
-      m_complete(figure(this, "trainingComplete")), m_skillpoints(figure(this, "skillpoints")),
+      m_left(figure(this, "trainingLeft", {QStringLiteral("99 days, 23 hours, 59 mins, 59 secs ago")})),
+      m_complete(figure(this, "trainingComplete",
+                        {QStringLiteral("FINISHED TRAINING"), QStringLiteral("88/88/8888 88:88:88")})),
+      m_skillpoints(figure(this, "skillpoints", {QStringLiteral("-888,888,888,888  (888,888 SP/hour)")})),
       m_warning(new QLabel(this)), m_queue(new QueuePanel(controller, this))
 {
     m_list->setObjectName(QStringLiteral("characterList"));
@@ -54,7 +71,9 @@ CharacterPanel::CharacterPanel(Controller &controller, QWidget *parent)
     m_header->setObjectName(QStringLiteral("characterHeader"));
     m_header->setTextFormat(Qt::RichText);
     m_header->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    m_header->setWordWrap(true);
+    // No word wrap: a wrapped label makes every relayout of the panel (each tick of the figures below)
+    // lay out its rich text again for the new height.
+    m_header->setWordWrap(false);
     m_warning->setObjectName(QStringLiteral("trainingWarning"));
     m_warning->setTextFormat(Qt::RichText);
     m_warning->setText(QStringLiteral("<b><font color=\"red\">warning</font></b><br>%1<br>%2")

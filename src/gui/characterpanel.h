@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class Controller;
@@ -49,6 +50,10 @@ private:
     QueuePanel *m_queue;
     TCharacter *m_current = nullptr;
 };
+
+// Gives a label that changes often the size the widest of `samples` needs, so its changes lay out
+// nothing around it.
+void FixLabelSize(QLabel *label, const QStringList &samples);
 
 // The character's name, corporation, attributes and ISK as rich text (shared with tests).
 QString CharacterHeaderHtml(const TCharacter &c);

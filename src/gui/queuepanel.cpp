@@ -1,5 +1,6 @@
 #include "queuepanel.h"
 
+#include "characterpanel.h"
 #include "controller.h"
 #include "model/character.h"
 #include "prompter.h"
@@ -94,6 +95,8 @@ QueuePanel::QueuePanel(Controller &controller, QWidget *parent)
     m_tree->setDragEnabled(true);
     m_tree->setDragDropMode(QAbstractItemView::DragDrop);
     m_total->setObjectName(QStringLiteral("queueTotal"));
+    m_total->setTextFormat(Qt::PlainText);
+    FixLabelSize(m_total, {QStringLiteral("total: 88888d 88h 88m 88s")});
 
     auto *buttons = new QHBoxLayout;
     const struct {
