@@ -27,7 +27,8 @@ TTrainingSummary BuildTrainingSummary(const TCharacter &c)
     s.state = TTrainingSummary::State::Training;
     s.left = FormatDuration(1, left);
     // Added in local calendar time, so an end after a daylight-saving change shows its own offset.
-    s.complete = TDateTime::fromLocal(Clock::instance().now().addSecs(left)).format(QStringLiteral("dd/mm/yyyy hh:nn:ss"));
+    s.complete = TDateTime::fromLocal(Clock::instance().now().addSecs(left))
+                     .format(QStringLiteral("dd/mm/yyyy hh:nn:ss"));
     s.pointsPerHour = FormatIskTotal(c.trainingSkill->PointsPerHour(c.GetAttributes(), c.LearningLevel())) +
                       QStringLiteral(" SP/hour");
     return s;
