@@ -6,6 +6,8 @@
 #include "util/durations.h"
 #include "util/stamps.h"
 
+#include <algorithm>
+
 qint64 TrainingSecondsLeft(const TCharacter &c)
 {
     if (!c.trainingSkill || !c.trainingSkill->baseSkill)

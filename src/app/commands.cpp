@@ -182,7 +182,8 @@ QStringList Commands::usageLines()
         QString line = c.verb.isEmpty() ? c.noun : c.noun + QLatin1Char(' ') + c.verb;
         for (const QString &a : c.args)
             line += QLatin1Char(' ') + a;
-        out << line.leftJustified(28) + c.help;
+        // A name longer than the column still gets a blank before its description.
+        out << line.leftJustified(27) + QLatin1Char(' ') + c.help;
     }
     return out;
 }

@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <cmath>
+#include <exception>
 
 namespace {
 const QString kSkillsFile = QStringLiteral("skills.xml");
@@ -58,6 +59,8 @@ Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m
     m_corpTimer.setInterval(60000);
     m_alertTimer.setInterval(1000);
     connect(&m_trainingTimer, &QTimer::timeout, this, &Controller::TrainingTimeUpdateTimerTimer);
+    m_appLog.SetWriteDelay(1000);
+    m_appLog.onDelayedWrite = [this](TTextLog::Write result) { ReportAppLogWrite(result); };
     connect(&m_updateTimer, &QTimer::timeout, this, [this] {
         Guarded(QStringLiteral("app.main"), QStringLiteral("character update loop"), [this] {
             if (m_accounts)
@@ -80,6 +83,8 @@ Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m
 Controller::~Controller()
 {
     SetUserMessageHandler({}); // the handler reaches into this object
+    SetPendingLogFlush({});
+    m_appLog.Flush();
 }
 
 void Controller::SetApplicationFolder(const QString &appDir)
@@ -103,14 +108,33 @@ bool Controller::Guarded(const QString &source, const QString &location, const s
 
 void Controller::AppLog(const QString &text)
 {
-    // Reported once when writing starts to fail, not on every following line.
-    if (m_appLog.Add(text) == TTextLog::Write::Failed)
+    ReportAppLogWrite(m_appLog.Add(text));
+}
+
+void Controller::ReportAppLogWrite(TTextLog::Write result)
+{
+    // Reported once when writing starts to fail, not on every following write.
+    if (result == TTextLog::Write::Failed)
         m_logger.LogAppError(QStringLiteral("main"), QStringLiteral("unable to write ") + m_appLog.file(),
                              QStringLiteral("application log"));
 }
 
+void Controller::FlushAppLog()
+{
+    ReportAppLogWrite(m_appLog.Flush());
+}
+
+void Controller::ApplyLogRolling()
+{
+    const int roll = m_cfg.logging.rollLogFiles ? m_cfg.logging.rollLogFilesSize : 0;
+    m_appLog.SetRolling(roll);
+    m_connectionLog.SetRolling(roll);
+    m_actionLog.SetRolling(roll);
+}
+
 void Controller::HandleGlobalException(const QString &message)
 {
+    FlushAppLog(); // what led up to the exception is on disk whatever happens next
     WriteLanguageExceptionReport(message);
     m_logger.LogAppError(QStringLiteral("self"), message, QStringLiteral("global"));
     m_prompter.error(message);
@@ -136,6 +160,7 @@ void Controller::FormCreate()
         m_state.lastSaveTime = TDateTime::now();
         m_state.isMinimized = m_cfg.startMinimized;
         InstallExceptionHooks();
+        SetPendingLogFlush([this] { m_appLog.Flush(); });
         SetWindowStateProvider([this] { return m_state.isMinimized; });
         SetUserMessageHandler([this](const QString &text) { m_prompter.info(text); });
         AppLog(QStringLiteral("starting Skillwright v%1").arg(QString::fromLatin1(kFileVersion)));
@@ -168,6 +193,7 @@ void Controller::Initialize()
         LoadMessageCatalogue();
         // 6. Settings (folders, log files, the catalogue).
         LoadSettings(m_cfg, SettingsHooks());
+        ApplyLogRolling();
         m_servers = LoadServerSettings(m_cfg.settings());
         SetReportLogFolder(m_cfg.LogDir());
         ReportUnwritableLogFolder();
@@ -281,11 +307,8 @@ TSettingsHooks Controller::SettingsHooks()
         m_logger.AutoSave = true;
     };
     hooks.debugMenu = [this](bool shown) { Q_EMIT debugMenuShown(shown); };
+    // Rolling is applied once the logging keys are read (ApplyLogRolling).
     hooks.logFilesSet = [this] {
-        const int roll = m_cfg.logging.rollLogFiles ? m_cfg.logging.rollLogFilesSize : 0;
-        m_appLog.SetRolling(roll);
-        m_connectionLog.SetRolling(roll);
-        m_actionLog.SetRolling(roll);
         m_connectionLog.SetFile(m_cfg.ConnectionLogFile);
         m_connectionLog.SetWriteThrough(m_cfg.debugmode);
         m_actionLog.SetFile(m_cfg.ActionLogFile);
@@ -333,17 +356,26 @@ TRunDataHooks Controller::RunDataHooks()
     hooks.saveSettingsCopy = [this](const QString &settingsFile) {
         const QString own = m_cfg.SettingsFile;
         m_cfg.SettingsFile = settingsFile;
+        std::exception_ptr settingsFailure;
+        bool accountsSaved = true;
         try {
-            TIniUpdate update(m_cfg.settings());
-            SaveSettings(m_cfg, true, SettingsHooks());
-            if (m_accounts)
-                m_accounts->SaveAccounts(true);
+            TIniUpdate update(m_cfg.settings()); // settings and accounts: one write of the copy
+            try {
+                SaveSettings(m_cfg, true, SettingsHooks());
+            } catch (...) { // the accounts still go into the copy
+                settingsFailure = std::current_exception();
+            }
+            accountsSaved = !m_accounts || m_accounts->SaveAccounts(true);
             update.Commit();
         } catch (...) {
             m_cfg.SettingsFile = own;
             throw;
         }
         m_cfg.SettingsFile = own;
+        if (settingsFailure)
+            std::rethrow_exception(settingsFailure);
+        if (!accountsSaved)
+            throw EFileError(QStringLiteral("cannot write the characters into %1").arg(settingsFile));
     };
     hooks.logger = &m_logger;
     hooks.appLog = &m_appLog;
@@ -353,12 +385,19 @@ TRunDataHooks Controller::RunDataHooks()
 
 void Controller::WriteRunDataTo(const QString &folder)
 {
-    WriteRunData(folder, RunDataHooks());
+    QStringList failures;
+    WriteRunData(folder, RunDataHooks(), &failures);
+    for (const QString &failure : std::as_const(failures))
+        m_logger.LogAppError(QStringLiteral("main"), failure, QStringLiteral("runData"));
 }
 
 QString Controller::ExportIncidentArchive()
 {
-    return ExportIncident(m_cfg.AppDir, RunDataHooks());
+    QStringList failures;
+    const QString archive = ExportIncident(m_cfg.AppDir, RunDataHooks(), &failures);
+    for (const QString &failure : std::as_const(failures))
+        m_logger.LogAppError(QStringLiteral("main"), failure, QStringLiteral("incident"));
+    return archive;
 }
 
 void Controller::SaveSettingsNow()
@@ -437,6 +476,7 @@ void Controller::LoadSkillDatabase()
 
 void Controller::ApplySettings()
 {
+    ApplyLogRolling(); // the settings dialog may have changed it
     // 1. Update timer: smart mode only.
     m_updateTimer.setInterval(60000);
     if (m_cfg.UpdateMode == TUpdateMode::Smart)
@@ -653,6 +693,19 @@ bool Controller::SaveAccounts()
     return !m_accounts || m_accounts->SaveAccounts(false);
 }
 
+void Controller::SaveCharacters(const QString &location)
+{
+    try {
+        if (!SaveAccounts())
+            m_prompter.error(QStringLiteral("an error occurred saving character data, please see the exception log "
+                                            "for more information"));
+    } catch (const std::exception &e) {
+        m_logger.LogAppError(QStringLiteral("main"), QString::fromUtf8(e.what()), location);
+        m_prompter.error(QStringLiteral("an exception occurred saving the character data, please see the log for "
+                                        "more information"));
+    }
+}
+
 bool Controller::ConfirmManualChange()
 {
     return !m_cfg.confirmSetTraining ||
@@ -726,15 +779,7 @@ void Controller::ShutDown()
         m_prompter.error(QStringLiteral("an error occurred saving the layout"));
     }
     Q_EMIT statusMessage(QStringLiteral("shutting down, please wait..(saving characters)"));
-    try {
-        if (!SaveAccounts())
-            m_prompter.error(QStringLiteral("an error occurred saving character data, please see the exception log "
-                                            "for more information"));
-    } catch (const std::exception &e) {
-        m_logger.LogAppError(source, QString::fromUtf8(e.what()), QStringLiteral("close[2]"));
-        m_prompter.error(QStringLiteral("an exception occurred saving the character data, please see the log for "
-                                        "more information"));
-    }
+    SaveCharacters(QStringLiteral("close[2]"));
     Q_EMIT statusMessage(QStringLiteral("shutting down, please wait..(saving settings)"));
     try {
         SaveSettingsNow();
@@ -742,9 +787,13 @@ void Controller::ShutDown()
         m_logger.LogAppError(source, QString::fromUtf8(e.what()), QStringLiteral("close[3]"));
         m_prompter.error(QStringLiteral("an error occurred saving the settings"));
     }
+    // The snapshot is a diagnostic aid: what it could not write is recorded, it never holds up closing.
     try {
         WriteRunDataTo(m_cfg.LogDir() + QStringLiteral("runData/"));
-    } catch (...) { // the snapshot is a diagnostic aid; it never holds up closing
+    } catch (const std::exception &e) {
+        m_logger.LogAppError(source, QString::fromUtf8(e.what()), QStringLiteral("runData"));
+    } catch (...) {
+        m_logger.LogAppError(source, QStringLiteral("unknown exception"), QStringLiteral("runData"));
     }
     if (m_cfg.logging.deleteFiles) {
         try {
@@ -754,12 +803,14 @@ void Controller::ShutDown()
         }
     }
     // The skill list window stores its column widths here: TODO (skill list window).
+    FlushAppLog();
     Q_EMIT busyChanged(false);
 }
 
 void Controller::FormDestroy()
 {
     AppLog(QStringLiteral("application done"));
+    FlushAppLog();
 }
 
 bool Controller::FormCloseQuery()
@@ -788,8 +839,8 @@ void Controller::acSaveExecute()
 {
     Q_EMIT statusMessage(QStringLiteral("saving settings.."));
     Q_EMIT busyChanged(true);
+    SaveCharacters(QStringLiteral("save"));
     try {
-        SaveAccounts();
         SaveSettingsNow();
         // The skill list window stores its column widths here: TODO (skill list window).
         m_state.lastSaveTime = TDateTime::now();

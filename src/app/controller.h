@@ -161,6 +161,11 @@ Q_SIGNALS:
 
 private:
     void AppLog(const QString &text);
+    void ReportAppLogWrite(TTextLog::Write result);
+    // Writes the application log's pending lines now.
+    void FlushAppLog();
+    // rollLogFiles / rollLogFilesSize of the configuration, for the application, connection and action logs.
+    void ApplyLogRolling();
     void ConnectionLog(const QString &text) { m_connectionLog.Add(text); }
     void WriteTimeZoneLine();
     void IntegrateSiblings();
@@ -173,6 +178,8 @@ private:
     void ServerProbeResult(int status, int number, const QString &error);
     void RefreshCharacterList();
     bool SaveAccounts();
+    // Saves the characters and tells the user when that failed; what raises is recorded at `location`.
+    void SaveCharacters(const QString &location);
     TSettingsHooks SettingsHooks();
     void ReportUnwritableLogFolder();
     void SaveSettingsNow();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class Controller;
@@ -7,6 +8,7 @@ class QueuePanel;
 class TCharacter;
 class QLabel;
 class QListWidget;
+struct TTrainingSummary;
 
 // The character list (portraits or names), the selected character's live training summary and its queue.
 class CharacterPanel final : public QWidget {
@@ -17,6 +19,7 @@ public:
     TCharacter *current() const { return m_current; }
     QListWidget *list() const { return m_list; }
     QueuePanel *queue() const { return m_queue; }
+    // The character's header and its training figures, as shown.
     QString summaryText() const;
 
     // The list was rebuilt by the controller.
@@ -31,13 +34,26 @@ Q_SIGNALS:
 
 private:
     void select(int row);
+    void showSummary(const TTrainingSummary &s);
 
     Controller &m_controller;
     QListWidget *m_list;
-    QLabel *m_summary;
+    // Rich text that changes with the character; the figures below it are plain labels, so the
+    // once-a-second refresh lays out nothing but them.
+    QLabel *m_header;
+    QLabel *m_training;
+    QLabel *m_leftCaption; // "training left", or "training ended" once it has
+    QLabel *m_left;
+    QLabel *m_complete;
+    QLabel *m_skillpoints;
+    QLabel *m_warning;
     QueuePanel *m_queue;
     TCharacter *m_current = nullptr;
 };
 
-// The live training summary of a character as rich text (shared with tests).
-QString TrainingSummaryHtml(const TCharacter &c);
+// Gives a label that changes often the size the widest of `samples` needs, so its changes lay out
+// nothing around it.
+void FixLabelSize(QLabel *label, const QStringList &samples);
+
+// The character's name, corporation, attributes and ISK as rich text (shared with tests).
+QString CharacterHeaderHtml(const TCharacter &c);

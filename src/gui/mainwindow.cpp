@@ -57,8 +57,9 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
         else if (panel == TSettingsPanel::Characters)
             m_characters->setVisible(shown);
     });
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    // Room beyond the first sizes goes to the queue, whose columns are the widest content.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
     splitter->setSizes({700, 320});
     setCentralWidget(splitter);
     connect(m_skillTree, &SkillTreePanel::skillActivated, m_characters->queue(), &QueuePanel::addSkill);
@@ -239,7 +240,12 @@ void MainWindow::applyStoredGeometry()
     TLayoutSettings stored;
     stored.LoadLayout(m_controller.cfg().settings(), screen ? screen->size() : QSize(1920, 1080));
     if (stored.centred) {
-        resize(stored.width, stored.height);
+        // First start: kFirstSize where the screen has room for it (1280 x 800 up), so the queue's columns
+        // show in full; the stored default on smaller screens.
+        QSize size(stored.width, stored.height);
+        if (screen && kFirstSize.boundedTo(screen->availableGeometry().size()) == kFirstSize)
+            size = size.expandedTo(kFirstSize);
+        resize(size);
         if (screen)
             move(screen->availableGeometry().center() - rect().center());
     } else {

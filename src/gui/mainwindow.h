@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QSize>
 
 class Controller;
 class CharacterPanel;
@@ -20,6 +21,8 @@ class MainWindow final : public QMainWindow {
 public:
     static constexpr int kStatusPanels = 6; // accounts, update mode, server, game time, ISK total, messages
     static constexpr int kIskPanel = 4;
+    // The size the window opens at before it has a stored geometry, where the screen is large enough.
+    static constexpr QSize kFirstSize{1240, 760};
 
     explicit MainWindow(Controller &controller, QWidget *parent = nullptr);
 

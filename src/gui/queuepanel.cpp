@@ -1,5 +1,6 @@
 #include "queuepanel.h"
 
+#include "characterpanel.h"
 #include "controller.h"
 #include "model/character.h"
 #include "prompter.h"
@@ -26,6 +27,18 @@ class QueueTree final : public QTreeWidget {
 public:
     std::function<void(const QString &)> onDrop;
     std::function<void(qsizetype from, qsizetype to)> onMove;
+
+    // Sets one cell's text only when it changed, and widens its column when the new text needs it:
+    // measuring one cell is cheap, measuring the column (every row) every second is not.
+    void setCellText(QTreeWidgetItem *item, int column, const QString &text)
+    {
+        if (item->text(column) == text)
+            return;
+        item->setText(column, text);
+        const int needed = sizeHintForIndex(indexFromItem(item, column)).width();
+        if (needed > header()->sectionSize(column))
+            header()->resizeSection(column, needed);
+    }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *e) override
@@ -67,9 +80,12 @@ QueuePanel::QueuePanel(Controller &controller, QWidget *parent)
     m_tree->setHeaderLabels({QStringLiteral("skill"), QStringLiteral("level"), QStringLiteral("%"),
                              QStringLiteral("time"), QStringLiteral("range"), QStringLiteral("finished")});
     m_tree->setRootIsDecorated(false);
+    m_tree->setUniformRowHeights(true);
     m_tree->setAcceptDrops(true);
-    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Columns are fitted to their contents when the rows are rebuilt (refresh), not on every change: a
+    // ResizeToContents header measures every row each time the training row's time changes.
+    m_tree->header()->setSectionResizeMode(QHeaderView::Interactive);
+    m_tree->header()->setStretchLastSection(true);
     m_tree->header()->setMinimumSectionSize(40);
     static_cast<QueueTree *>(m_tree)->onDrop = [this](const QString &text) { addSkill(text); };
     static_cast<QueueTree *>(m_tree)->onMove = [this](qsizetype from, qsizetype to) {
@@ -79,6 +95,8 @@ QueuePanel::QueuePanel(Controller &controller, QWidget *parent)
     m_tree->setDragEnabled(true);
     m_tree->setDragDropMode(QAbstractItemView::DragDrop);
     m_total->setObjectName(QStringLiteral("queueTotal"));
+    m_total->setTextFormat(Qt::PlainText);
+    FixLabelSize(m_total, {QStringLiteral("total: 88888d 88h 88m 88s")});
 
     auto *buttons = new QHBoxLayout;
     const struct {
@@ -200,6 +218,8 @@ void QueuePanel::refresh()
         }
     }
     m_total->setText(m_display.totalLine);
+    for (int c = 0; c < m_tree->columnCount() - 1; ++c)
+        m_tree->resizeColumnToContents(c);
 }
 
 void QueuePanel::tick()
@@ -207,11 +227,13 @@ void QueuePanel::tick()
     if (!m_character || m_display.rows.empty())
         return;
     m_character->queue.RefreshTrainingRow(m_display);
+    // Only the training row changes between rebuilds; the others are compared and left alone.
+    auto *tree = static_cast<QueueTree *>(m_tree);
     for (size_t i = 0; i < m_display.rows.size() && int(i) < m_tree->topLevelItemCount(); ++i) {
         const TQueueRow &row = m_display.rows[i];
         QTreeWidgetItem *item = m_tree->topLevelItem(int(i));
-        item->setText(2, row.percentage);
-        item->setText(3, row.time);
+        tree->setCellText(item, 2, row.percentage);
+        tree->setCellText(item, 3, row.time);
     }
     m_total->setText(m_display.totalLine);
 }

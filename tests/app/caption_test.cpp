@@ -1,4 +1,5 @@
 #include "caption.h"
+#include "trainingsummary.h"
 #include "model/baseskillset.h"
 #include "model/character.h"
 #include "model/skillprocessor.h"
@@ -6,6 +7,7 @@
 #include "testsupport.h"
 
 #include <QTemporaryDir>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,6 +40,7 @@ struct CaptionWorld {
         owned.push_back(std::make_unique<TCharacter>(name, cfg, &database()));
         TCharacter &c = *owned.back();
         if (secondsLeft >= -1) {
+            c.baseAttributes = {20, 20, 20, 20, 20}; // Gunnery: 30 SP a minute
             c.skills.PutSkill(QStringLiteral("Gunnery"), 250);
             c.SetTrainingSkill(QStringLiteral("Gunnery"));
             c.trainingToLevel = 2;
@@ -87,9 +90,68 @@ TEST(Caption, timeLeftAcrossAClockChange_isTheSecondsThatPass)
     CaptionWorld w;
     w.clock.set(QDateTime(QDate(2008, 10, 25), QTime(12, 0)));
     TCharacter &ann = w.add(QStringLiteral("Ann"), 0);
+    ann.baseAttributes = TAttributes{}; // no speed: the points stay as the sheet has them, at level 1
     ann.SetTrainingEnd(QStringLiteral("26/10/2008 12:00:00"), 2);
     EXPECT_EQ(ann.trainingEnd.format(QStringLiteral("dd/mm/yyyy hh:nn:ss")), u"26/10/2008 13:00:00");
     EXPECT_EQ(TrainingSecondsLeft(ann), 26 * 3600);
     EXPECT_TRUE(BuildBubbleText(w.list, w.cfg, QStringLiteral("@@DATA@@"))
                     .contains(QStringLiteral("<td>Gunnery [1-&gt;2]: 1 days, 2 hours</td>")));
+}
+
+TEST(Caption, secondsLeft_areWholeSecondsOfTheEndLessWholeSecondsOfNow)
+{
+    CaptionWorld w;
+    TCharacter &c = w.add(QStringLiteral("Ann"), 0);
+    c.trainingEnd = TDateTime::fromLocal(QDateTime(QDate(2024, 1, 10), QTime(12, 1, 0)));
+    const struct {
+        QTime now;
+        qint64 left;
+    } cases[] = {
+        {QTime(12, 0, 0, 600), 60}, // the fraction of now is dropped, not counted against the end
+        {QTime(12, 0, 0, 0), 60},
+        {QTime(12, 0, 59, 999), 1},
+        {QTime(12, 1, 0, 500), 0},
+        {QTime(12, 5, 0), 0}, // finished counts 0; -1 means "trains nothing"
+    };
+    for (const auto &t : cases) {
+        w.clock.set(QDateTime(QDate(2024, 1, 10), t.now));
+        EXPECT_EQ(TrainingSecondsLeft(c), t.left) << t.now.toString(Qt::ISODateWithMs).toStdString();
+    }
+    w.clock.set(QDateTime(QDate(2024, 1, 10), QTime(12, 0, 0, 600)));
+    EXPECT_EQ(BuildCaption(w.list, w.cfg), QStringLiteral("Ann: [Gunnery: 1m] "));
+}
+
+TEST(TrainingSummary, figuresOfEachTrainingState)
+{
+    using State = TTrainingSummary::State;
+    const struct {
+        const char *name;
+        std::optional<qint64> secondsLeft; // none: not training
+        State state;
+        const char *left, *complete, *skillpoints, *perHour;
+        bool invalidTotal;
+    } cases[] = {
+        {"training", 600, State::Training, "10 mins", "10/01/2024 12:10:00", "1,114", "1,800 SP/hour", false},
+        {"days left", 90061, State::Training, "1 days, 1 hours, 1 mins, 1 secs", "11/01/2024 13:01:01", nullptr,
+         "1,800 SP/hour", true},
+        {"ended", -90, State::Ended, "1 mins, 30 secs ago", "FINISHED TRAINING", nullptr, "", false},
+        {"not training", std::nullopt, State::NotTraining, "", "", "250", "", false},
+    };
+    for (const auto &t : cases) {
+        CaptionWorld w;
+        TCharacter &c = w.add(QStringLiteral("Ann"), t.secondsLeft ? std::max<qint64>(*t.secondsLeft, 0) : -2);
+        if (t.secondsLeft)
+            c.trainingEnd = TDateTime::now() + double(*t.secondsLeft) / kSecondsPerDay;
+        else
+            c.skills.PutSkill(QStringLiteral("Gunnery"), 250);
+        const TTrainingSummary s = BuildTrainingSummary(c);
+        EXPECT_EQ(s.state, t.state) << t.name;
+        EXPECT_EQ(s.left, QString::fromLatin1(t.left)) << t.name;
+        EXPECT_EQ(s.complete, QString::fromLatin1(t.complete)) << t.name;
+        EXPECT_EQ(s.pointsPerHour, QString::fromLatin1(t.perHour)) << t.name;
+        EXPECT_EQ(s.invalidTotal, t.invalidTotal) << t.name;
+        if (t.skillpoints) {
+            EXPECT_EQ(s.skillpoints, QString::fromLatin1(t.skillpoints)) << t.name;
+        }
+    }
 }

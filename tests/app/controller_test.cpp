@@ -41,9 +41,12 @@ struct StartUp {
     RecordingPrompter prompter;
     Controller controller{prompter};
 
-    explicit StartUp(const QByteArray *skillsXml, const QStringList &shippedFiles = kCatalogues)
+    explicit StartUp(const QByteArray *skillsXml, const QStringList &shippedFiles = kCatalogues,
+                     const QByteArray &settings = {})
     {
         QDir(dir.path()).mkpath(QStringLiteral("data"));
+        if (!settings.isEmpty())
+            writeFileBytes(dir.filePath(QStringLiteral("settings.dat")), settings);
         if (skillsXml)
             writeFileBytes(dir.filePath(QStringLiteral("data/skills.xml")), *skillsXml);
         for (const QString &name : shippedFiles) // the build's generated catalogues
@@ -129,6 +132,62 @@ TEST(ControllerStartUp, applicationLog_recordsTheSequenceOnDisk)
     }
     for (const char *folder : {"XML", "portraits", "logs", "export", "notes", "signatures"})
         EXPECT_TRUE(QDir(s.dir.filePath(QString::fromLatin1(folder))).exists()) << folder;
+}
+
+QStringList appLogFileLines(const QString &appDir)
+{
+    const QDir logs(appDir + QStringLiteral("/logs"));
+    const QStringList files = logs.entryList({QStringLiteral("app*.log")});
+    if (files.size() != 1)
+        return {};
+    return QString::fromUtf8(readFileBytes(logs.filePath(files.first()))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST(ControllerLogging, rolling_takesEffectFromStartUpAndFromTheSettingsDialog)
+{
+    const QString marker = QStringLiteral("[log was rolled as a result of user preferences]");
+    {
+        StartUp s(&kTwoSkills, kCatalogues, "[logging]\nrollLogFiles=1\nrollLogFilesSize=3\n");
+        s.controller.ShutDown();
+        const QStringList lines = appLogFileLines(s.dir.path());
+        ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral("closing skillwright")));
+        EXPECT_EQ(lines.at(2), marker);
+    }
+    {
+        StartUp s(&kTwoSkills);
+        ASSERT_GT(s.controller.appLog().lines().size(), 3);
+        s.controller.cfg().logging.rollLogFiles = true;
+        s.controller.cfg().logging.rollLogFilesSize = 3;
+        s.controller.SettingsDialogClosed(false);
+        EXPECT_EQ(s.controller.appLog().lines().size(), 3);
+        EXPECT_EQ(s.controller.appLog().lines().last(), marker);
+    }
+}
+
+TEST(ControllerLogging, applicationLog_pendingLinesReachTheFileBeforeAnExceptionIsHandled)
+{
+    StartUp s(&kTwoSkills);
+    ASSERT_TRUE(s.controller.appLog().pending()) << "lines of the start-up wait for the write timer";
+    EXPECT_FALSE(appLogFileLines(s.dir.path()).join(QLatin1Char('\n')).contains(QStringLiteral("initialization completed")));
+    s.controller.HandleGlobalException(QStringLiteral("boom"));
+    EXPECT_TRUE(appLogFileLines(s.dir.path()).first().endsWith(QStringLiteral("skillwright initialization completed")));
+}
+
+TEST(ControllerSave, failedCharacterSave_isReportedAsAtShutdown)
+{
+    StartUp s(&kTwoSkills, kCatalogues,
+              "[accounts]\npilot=1,0,\n[account.pilot]\ncharacters=Tor Vorn\n[character.Tor Vorn]\nID=90000002\n");
+    ASSERT_EQ(s.controller.characterList().size(), 1);
+    s.prompter.messages.clear();
+    // A folder where the settings file was: nothing can be written to it.
+    const QString settings = s.dir.filePath(QStringLiteral("settings.dat"));
+    ASSERT_TRUE(QFile::remove(settings));
+    ASSERT_TRUE(QDir().mkpath(settings));
+
+    s.controller.acSaveExecute();
+    const QStringList characterErrors = s.errors().filter(QStringLiteral("character data"));
+    EXPECT_EQ(characterErrors.size(), 1) << s.prompter.messages.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(ControllerStartUp, shutDown_runsOnce)

@@ -63,8 +63,9 @@ TEST(CommandLine, usageAndVersion)
 
     Result help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
+    // A synopsis wider than its column is still set apart from its description.
     for (const char *expected : {"--appdir", "--headless", "--run-for", "skills export FILE", "skills table",
-                                 "skills history"})
+                                 "skills history", "log show app|connection|action|error print"})
         EXPECT_TRUE(help.out.contains(QString::fromLatin1(expected))) << expected;
 
     for (const QStringList &bad : {QStringList{QStringLiteral("frobnicate")},
@@ -128,6 +129,17 @@ TEST(CommandLine, timeZoneLine_followsTheLocalZone)
                                                     QString::fromLatin1(c.line)))
             << c.tz;
     }
+}
+
+TEST(CommandLine, rolledApplicationLog_holdsItsSizeWithTheMarkerLast)
+{
+    QTemporaryDir dir;
+    writeFileBytes(dir.filePath(QStringLiteral("settings.dat")), "[logging]\nrollLogFiles=1\nrollLogFilesSize=3\n");
+    run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("--headless"), QStringLiteral("--run-for"),
+         QStringLiteral("0")});
+    const QStringList lines = appLogText(dir.path()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("[log was rolled as a result of user preferences]"));
 }
 
 TEST(CommandLine, missingSkillFile_givesBothCriticalMessagesAndStillRuns)

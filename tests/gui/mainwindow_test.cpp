@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -145,6 +146,8 @@ private Q_SLOTS:
         QCOMPARE(queue->topLevelItemCount(), 2); // the prerequisite comes first
         QCOMPARE(queue->topLevelItem(0)->text(0), QStringLiteral("Gunnery"));
         QCOMPARE(queue->topLevelItem(1)->text(0), QStringLiteral("Motion Prediction"));
+        for (int c = 0; c < queue->columnCount() - 1; ++c) // nothing cut to "Mot…"
+            QVERIFY2(queue->header()->sectionSize(c) >= static_cast<QAbstractItemView *>(queue)->sizeHintForColumn(c), qPrintable(QString::number(c)));
 
         panel->queue()->addSkill(QStringLiteral("Navigation II"));
         QCOMPARE(queue->topLevelItemCount(), 3);

@@ -20,6 +20,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <exception>
+#include <thread>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,6 +37,8 @@ struct ReportState {
     QString logFolder;
     QStringList recorded;
     std::function<bool()> isMinimized;
+    std::function<void()> flushLogs;
+    std::thread::id flushThread;
     QString osInfo, theme, version;
     bool textsRead = false;
     bool havePrevious = false;
@@ -341,8 +344,25 @@ quintptr throwSite(const TStackTrace &trace)
     return 0;
 }
 
+void flushPendingLogs()
+{
+    ReportState &s = reportState();
+    std::function<void()> flush;
+    {
+        const QMutexLocker lock(&s.mutex);
+        if (s.flushThread == std::this_thread::get_id())
+            flush = s.flushLogs;
+    }
+    if (flush)
+        flush();
+}
+
 [[noreturn]] void onTerminate()
 {
+    try {
+        flushPendingLogs();
+    } catch (...) {
+    }
     QString message = QStringLiteral("terminate called without an active exception");
     if (const std::exception_ptr current = std::current_exception()) {
         try {
@@ -434,6 +454,14 @@ void RefreshReportTexts()
     ReportState &s = reportState();
     const QMutexLocker lock(&s.mutex);
     readTexts(s);
+}
+
+void SetPendingLogFlush(std::function<void()> flush)
+{
+    ReportState &s = reportState();
+    const QMutexLocker lock(&s.mutex);
+    s.flushLogs = std::move(flush);
+    s.flushThread = std::this_thread::get_id();
 }
 
 void SetWindowStateProvider(std::function<bool()> isMinimized)

@@ -35,6 +35,11 @@ QString ReportLogFolder();
 // (after the windows installed their theme provider, or the zone changed).
 void RefreshReportTexts();
 
+// Writes what the logs hold but have not written yet; the std::terminate hook calls it before anything
+// else, when the terminating thread is the one that set it (the logs belong to that thread). The
+// fatal-signal handler does not: it may not allocate.
+void SetPendingLogFlush(std::function<void()> flush);
+
 // Tells whether the main window is minimised, for the "wstate" line; without one it reads "normal".
 void SetWindowStateProvider(std::function<bool()> isMinimized);
 

@@ -55,10 +55,10 @@ void addFile(archive *a, const QString &archivePath, const QString &file)
 
 } // namespace
 
-QString ExportIncident(const QString &appDir, const TRunDataHooks &hooks)
+QString ExportIncident(const QString &appDir, const TRunDataHooks &hooks, QStringList *failures)
 {
     const QString folder = QDir(appDir).absoluteFilePath(QStringLiteral("incident")) + QLatin1Char('/');
-    const QStringList files = WriteRunData(folder, hooks);
+    const QStringList files = WriteRunData(folder, hooks, failures);
     const QString archivePath = folder + QStringLiteral("incident.tar");
 
     QSaveFile out(archivePath);

@@ -3,6 +3,7 @@
 #include "util/stamps.h"
 
 #include <QSaveFile>
+#include <QTimer>
 
 namespace {
 
@@ -68,6 +69,10 @@ bool TLogger::SaveTo(const QString &path) const
     return WriteLogLines(path, m_lines);
 }
 
+TTextLog::TTextLog(Stamp stamp) : m_stamp(stamp) {}
+
+TTextLog::~TTextLog() = default;
+
 TTextLog::Write TTextLog::Add(const QString &text)
 {
     if (m_stamp == Stamp::TimeOfDay)
@@ -75,9 +80,56 @@ TTextLog::Write TTextLog::Add(const QString &text)
     else
         m_lines.prepend(text);
     roll();
+    return lineAdded();
+}
+
+TTextLog::Write TTextLog::lineAdded()
+{
     if (!m_writeThrough || m_file.isEmpty())
         return Write::NotWritten;
+    if (!m_writeTimer)
+        return write();
+    m_pending = true;
+    if (!m_writeTimer->isActive())
+        m_writeTimer->start();
+    return Write::NotWritten;
+}
+
+void TTextLog::SetWriteDelay(int ms)
+{
+    if (ms <= 0) {
+        m_writeTimer.reset();
+        Flush();
+        return;
+    }
+    if (!m_writeTimer) {
+        m_writeTimer = std::make_unique<QTimer>();
+        m_writeTimer->setSingleShot(true);
+        QObject::connect(m_writeTimer.get(), &QTimer::timeout, m_writeTimer.get(), [this] {
+            const Write result = Flush();
+            if (onDelayedWrite && result != Write::NotWritten)
+                onDelayedWrite(result);
+        });
+    }
+    m_writeTimer->setInterval(ms);
+}
+
+TTextLog::Write TTextLog::Flush()
+{
+    if (m_writeTimer)
+        m_writeTimer->stop();
+    if (!m_pending || m_file.isEmpty())
+        return Write::NotWritten;
     return write();
+}
+
+void TTextLog::SetRolling(int size)
+{
+    m_rollSize = size;
+    const qsizetype before = m_lines.size();
+    roll();
+    if (m_lines.size() != before)
+        lineAdded();
 }
 
 bool TTextLog::Save()
@@ -89,6 +141,7 @@ TTextLog::Write TTextLog::write()
 {
     if (WriteLogLines(m_file, m_lines)) {
         m_failing = false;
+        m_pending = false;
         return Write::Written;
     }
     const bool again = m_failing;

@@ -7,6 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
+class QTimer;
+
 // One recorded error; the texts hold no line break.
 struct TlogItem {
     QString source;
@@ -44,7 +49,7 @@ private:
 QString ErrorLogLine(const TlogItem &item);
 
 // A text log held newest first: the application log (time-of-day prefix), the connection log and the
-// action log. The whole list is rewritten on every write.
+// action log. A write replaces the whole file with the whole list.
 class TTextLog {
 public:
     enum class Stamp { None, TimeOfDay };
@@ -53,18 +58,30 @@ public:
 
     static const QString kRolledMarker;
 
-    explicit TTextLog(Stamp stamp = Stamp::None) : m_stamp(stamp) {}
+    explicit TTextLog(Stamp stamp = Stamp::None);
+    ~TTextLog();
+    TTextLog(const TTextLog &) = delete;
+    TTextLog &operator=(const TTextLog &) = delete;
 
     // Never raises.
     Write Add(const QString &text);
-    // Lines kept so far go to the file with the next Add (or an explicit Save).
+    // Lines kept so far go to the file with the next write (or an explicit Save).
     void SetFile(const QString &path) { m_file = path; }
     QString file() const { return m_file; }
-    // Whether every line is written right away (the application log always; the connection log in
+    // Whether lines are written as they come (the application log always; the connection log in
     // debug mode; the action log never, it is saved with the settings).
     void SetWriteThrough(bool on) { m_writeThrough = on; }
+    // With a delay, written lines reach the file at most once per `ms` through an event-loop timer instead
+    // of on every Add (a long log rewritten per line costs the square of its length); 0 writes on every Add.
+    // What such a write did goes to onDelayedWrite.
+    void SetWriteDelay(int ms);
+    std::function<void(Write)> onDelayedWrite;
+    // Writes what is pending now: NotWritten when nothing is.
+    Write Flush();
+    bool pending() const { return m_pending; }
     // Keeps at most `size` lines, the last being kRolledMarker once lines were dropped; 0 turns rolling off.
-    void SetRolling(int size) { m_rollSize = size; }
+    // Takes effect at once.
+    void SetRolling(int size);
     // Writes the whole list; false when no file is set or it could not be written.
     bool Save();
 
@@ -73,13 +90,16 @@ public:
 private:
     void roll();
     Write write();
+    Write lineAdded();
 
     Stamp m_stamp;
     QString m_file;
     bool m_writeThrough = true;
     bool m_failing = false;
+    bool m_pending = false;
     int m_rollSize = 0;
     QStringList m_lines;
+    std::unique_ptr<QTimer> m_writeTimer;
 };
 
 // The whole list as file text: one line each, LF-terminated, UTF-8.

@@ -20,49 +20,66 @@ void writeLines(const QString &path, const QStringList &lines)
 
 } // namespace
 
-QStringList WriteRunData(const QString &folder, const TRunDataHooks &hooks)
+QStringList WriteRunData(const QString &folder, const TRunDataHooks &hooks, QStringList *failures)
 {
     QDir dir(folder);
     if (!dir.mkpath(QStringLiteral(".")))
         throw EFileError(QStringLiteral("cannot create %1").arg(folder));
     const QString base = dir.absolutePath() + QLatin1Char('/');
-    // The character documents rarely change between runs: those are left alone, the rest of the last
-    // snapshot goes.
+
+    // A snapshot is most wanted when something is wrong: each part is written even when another fails.
+    const auto attempt = [failures](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const std::exception &e) {
+            if (failures)
+                failures->append(QString::fromUtf8(e.what()));
+        } catch (...) {
+            if (failures)
+                failures->append(QStringLiteral("unknown exception"));
+        }
+    };
+
+    // The character documents rarely change between runs: those files are left alone when they hold
+    // the same, the rest of the last snapshot goes.
     QSet<QString> kept;
+    const auto keep = [&](const QString &name, const QByteArray &bytes) {
+        kept.insert(name);
+        attempt([&] { ReplaceFileIfChanged(base + name, bytes); });
+    };
     if (hooks.characters) {
-        for (const TRunDataCharacter &c : hooks.characters()) {
+        QList<TRunDataCharacter> characters;
+        attempt([&] { characters = hooks.characters(); });
+        for (const TRunDataCharacter &c : std::as_const(characters)) {
             const QString id = QString::number(c.characterID);
-            const std::pair<QString, QByteArray> files[] = {{id + QStringLiteral(".xml"), c.sheetXml},
-                                                             {id + QStringLiteral(".training.xml"), c.trainingXml}};
-            for (const auto &[name, bytes] : files) {
-                ReplaceFileIfChanged(base + name, bytes);
-                kept.insert(name);
-            }
+            keep(id + QStringLiteral(".xml"), c.sheetXml);
+            keep(id + QStringLiteral(".training.xml"), c.trainingXml);
         }
     }
-    ReplaceFileIfChanged(base + QStringLiteral("OSinfo.txt"), OsVersionText().toUtf8());
-    kept.insert(QStringLiteral("OSinfo.txt"));
+    keep(QStringLiteral("OSinfo.txt"), OsVersionText().toUtf8());
     for (const QFileInfo &old : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!kept.contains(old.fileName()))
             QFile::remove(old.absoluteFilePath());
     }
 
     if (hooks.saveSettingsCopy)
-        hooks.saveSettingsCopy(base + QStringLiteral("settings.dat"));
+        attempt([&] { hooks.saveSettingsCopy(base + QStringLiteral("settings.dat")); });
 
-    if (hooks.logger && !hooks.logger->SaveTo(base + QStringLiteral("error.log")))
-        throw EFileError(QStringLiteral("cannot write %1error.log").arg(base));
+    if (hooks.logger)
+        attempt([&] {
+            if (!hooks.logger->SaveTo(base + QStringLiteral("error.log")))
+                throw EFileError(QStringLiteral("cannot write %1error.log").arg(base));
+        });
     if (hooks.appLog)
-        writeLines(base + QStringLiteral("application.log"), hooks.appLog->lines());
+        attempt([&] { writeLines(base + QStringLiteral("application.log"), hooks.appLog->lines()); });
     if (hooks.connectionLog)
-        writeLines(base + QStringLiteral("connection.log"), hooks.connectionLog->lines());
+        attempt([&] { writeLines(base + QStringLiteral("connection.log"), hooks.connectionLog->lines()); });
 
     // Reports named while the log folder was missing were never written.
     for (const QString &report : RecordedReportFiles()) {
         if (QFileInfo(report).isFile())
-            CopyFileTo(report, base + QFileInfo(report).fileName());
+            attempt([&] { CopyFileTo(report, base + QFileInfo(report).fileName()); });
     }
-
 
     QStringList files;
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))

@@ -32,6 +32,7 @@ struct TRunDataHooks {
 // The run-data snapshot: replaces what `folder` (created when missing) holds with each character's
 // "<id>.xml" and "<id>.training.xml", "settings.dat", "error.log", "application.log",
 // "connection.log", a copy of every recorded exception report still on disk and "OSinfo.txt".
-// Returns the full path of every file then in the folder. Throws EFileError when the folder cannot be
-// made or a file cannot be written.
-QStringList WriteRunData(const QString &folder, const TRunDataHooks &hooks);
+// Returns the full path of every file then in the folder. A step that fails does not stop the later ones:
+// what could not be written is described in `failures` (one text each). Throws EFileError only when the
+// folder cannot be made, since then nothing can be written.
+QStringList WriteRunData(const QString &folder, const TRunDataHooks &hooks, QStringList *failures = nullptr);

@@ -3,6 +3,8 @@
 
 #include "testsupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -86,6 +88,78 @@ TEST(TextLogTest, WriteFailure_isReportedOnceUntilAWriteSucceedsAgain)
     ASSERT_TRUE(QDir(folder).removeRecursively());
     EXPECT_EQ(log.Add(QStringLiteral("4")), TTextLog::Write::Failed);
     EXPECT_FALSE(log.Save());
+}
+
+void ensureEventLoop()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "skw_storage_tests";
+        static char *argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+}
+
+TEST(TextLogTest, DelayedWrite_gathersLinesIntoOneWriteAfterTheDelay)
+{
+    ensureEventLoop();
+    const QTemporaryDir dir;
+    TTextLog log;
+    log.SetFile(dir.filePath(QStringLiteral("app.log")));
+    log.SetWriteDelay(20);
+    QList<TTextLog::Write> writes;
+    log.onDelayedWrite = [&writes](TTextLog::Write w) { writes << w; };
+    for (int i = 1; i <= 200; ++i)
+        EXPECT_EQ(log.Add(QString::number(i)), TTextLog::Write::NotWritten);
+    EXPECT_FALSE(QFileInfo::exists(log.file()));
+    EXPECT_TRUE(log.pending());
+
+    QDeadlineTimer deadline(5000);
+    while (writes.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(writes, QList<TTextLog::Write>{TTextLog::Write::Written});
+    EXPECT_FALSE(log.pending());
+    const QStringList fileLines = fileText(log.file()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(fileLines.size(), 200);
+    EXPECT_EQ(fileLines.first(), QStringLiteral("200"));
+    EXPECT_EQ(fileLines.last(), QStringLiteral("1"));
+}
+
+TEST(TextLogTest, Flush_writesWhatIsPendingAtOnceAndOnlyThen)
+{
+    ensureEventLoop();
+    const QTemporaryDir dir;
+    TTextLog log;
+    log.SetFile(dir.filePath(QStringLiteral("app.log")));
+    log.SetWriteDelay(60000);
+    EXPECT_EQ(log.Flush(), TTextLog::Write::NotWritten);
+    log.Add(QStringLiteral("a"));
+    log.Add(QStringLiteral("b"));
+    EXPECT_EQ(log.Flush(), TTextLog::Write::Written);
+    EXPECT_EQ(fileText(log.file()), QStringLiteral("b\na\n"));
+    EXPECT_EQ(log.Flush(), TTextLog::Write::NotWritten);
+
+    // A write that fails stays pending for the next flush.
+    log.SetFile(dir.filePath(QStringLiteral("missing/app.log")));
+    log.Add(QStringLiteral("c"));
+    EXPECT_EQ(log.Flush(), TTextLog::Write::Failed);
+    EXPECT_TRUE(log.pending());
+    log.SetFile(dir.filePath(QStringLiteral("app.log")));
+    EXPECT_EQ(log.Flush(), TTextLog::Write::Written);
+    EXPECT_EQ(fileText(log.file()), QStringLiteral("c\nb\na\n"));
+}
+
+TEST(TextLogTest, SetRolling_rollsWhatIsHeldAtOnce)
+{
+    const QTemporaryDir dir;
+    TTextLog log;
+    for (int i = 1; i <= 5; ++i)
+        log.Add(QString::number(i));
+    log.SetFile(dir.filePath(QStringLiteral("app.log")));
+    log.SetRolling(3);
+    const QStringList expected{QStringLiteral("5"), QStringLiteral("4"), TTextLog::kRolledMarker};
+    EXPECT_EQ(log.lines(), expected);
+    EXPECT_EQ(fileText(log.file()), expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
 TEST(LoggerTest, LogError_linesHaveTheirFormNewestFirstOnOneLine)

@@ -2,6 +2,7 @@
 #include "storage/incident.h"
 #include "storage/logger.h"
 #include "storage/rundata.h"
+#include "util/errors.h"
 
 #include "testsupport.h"
 
@@ -91,6 +92,30 @@ TEST_F(RunDataTest, WriteRunData_replacesTheFolderContentAndListsEveryFile)
     EXPECT_EQ(readFileBytes(folder + QStringLiteral("error.log")), JoinLogLines(m_logger.lines()));
     EXPECT_EQ(readFileBytes(folder + QStringLiteral("application.log")), JoinLogLines(m_appLog.lines()));
     EXPECT_EQ(readFileBytes(folder + kReport), readFileBytes(m_dir.filePath(QStringLiteral("logs/")) + kReport));
+}
+
+TEST_F(RunDataTest, WriteRunData_failingStepsAreReportedAndTheOthersStillWritten)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("logs/runData/"));
+    // A folder where a file should go: the sheet of character 1001 cannot be written.
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("1001.xml")));
+    m_hooks.saveSettingsCopy = [](const QString &path) { throw EFileError(QStringLiteral("cannot write ") + path); };
+
+    QStringList failures;
+    const QStringList files = WriteRunData(folder, m_hooks, &failures);
+
+    ASSERT_EQ(failures.size(), 2) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(failures.at(0).contains(QStringLiteral("1001.xml")));
+    EXPECT_TRUE(failures.at(1).contains(QStringLiteral("settings.dat")));
+    QStringList names;
+    for (const QString &f : files)
+        names << QFileInfo(f).fileName();
+    names.sort();
+    QStringList expected = expectedNames();
+    expected.removeAll(QStringLiteral("1001.xml"));
+    expected.removeAll(QStringLiteral("settings.dat"));
+    expected.sort();
+    EXPECT_EQ(names, expected);
 }
 
 // Entry name -> content.
