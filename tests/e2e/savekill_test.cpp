@@ -30,6 +30,19 @@ QStringList runArgs(const QString &appDir)
             QStringLiteral("0")};
 }
 
+// Milliseconds of a run that is left to end by itself.
+qint64 cleanRunMillis(const QString &appDir)
+{
+    QProcess p;
+    p.setProcessEnvironment(headlessEnvironment());
+    QElapsedTimer timer;
+    timer.start();
+    p.start(QStringLiteral(SKW_BINARY), runArgs(appDir));
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        ADD_FAILURE() << "run failed: " << p.readAllStandardError().toStdString();
+    return std::max<qint64>(timer.elapsed(), 20);
+}
+
 // Section -> its "key=value" lines.
 using Contents = QMap<QString, QStringList>;
 
@@ -78,17 +91,9 @@ TEST(SaveUnderKill, settingsAreTheLastCompletedSaveAfterEveryKill)
 
     // A clean run settles the folder (files written for the first time, queues tidied); a second one
     // times a run as it will be repeated below.
-    qint64 runMillis = 0;
-    for (int i = 0; i < 2; ++i) {
-        QProcess clean;
-        clean.setProcessEnvironment(headlessEnvironment());
-        QElapsedTimer timer;
-        timer.start();
-        clean.start(QStringLiteral(SKW_BINARY), runArgs(dir.path()));
-        ASSERT_TRUE(clean.waitForFinished(60000));
-        ASSERT_EQ(clean.exitCode(), 0) << clean.readAllStandardError().toStdString();
-        runMillis = std::max<qint64>(timer.elapsed(), 20);
-    }
+    cleanRunMillis(dir.path());
+    qint64 runMillis = cleanRunMillis(dir.path());
+    ASSERT_FALSE(HasFailure());
     const Contents saved = contentsOf(settingsFile);
     ASSERT_GE(saved.size(), 100);
     for (const char *queue : {"skillqueue.Scale Pilot 01", "skillqueue.Scale Pilot 50"})
@@ -120,9 +125,6 @@ TEST(SaveUnderKill, settingsAreTheLastCompletedSaveAfterEveryKill)
     }
     EXPECT_GE(killed, 10) << "too few runs were killed to tell";
 
-    QProcess last;
-    last.setProcessEnvironment(headlessEnvironment());
-    last.start(QStringLiteral(SKW_BINARY), runArgs(dir.path()));
-    ASSERT_TRUE(last.waitForFinished(60000));
+    cleanRunMillis(dir.path());
     expectKept(saved, contentsOf(settingsFile), "after a clean run");
 }

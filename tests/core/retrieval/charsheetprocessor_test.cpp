@@ -28,6 +28,18 @@ QByteArray skill(const char *name, int typeID, int points, int flag = 7)
         .toLatin1();
 }
 
+// Gunnery III and Small Hybrid Turret in the sheet, then a training block for Gunnery IV.
+QByteArray gunneryTrainingSheet()
+{
+    return sheetWith(
+        "<attributes><perception>9</perception><willpower>6</willpower></attributes>"
+        "<skills><skillGroup groupID=\"255\">" + skill("Gunnery", 3300, 8000) + skill("Small Hybrid Turret", 3301, 1414)
+        + "</skillGroup></skills>"
+          "<skillTraining><skill typeID=\"3300\" trainingStartTime=\"03/03/2008 08:00:00\" "
+          "trainingEndTime=\"04/03/2008 08:00:00\"><characterID>90000001</characterID>"
+          "<trainingToLevel>4</trainingToLevel></skill></skillTraining>");
+}
+
 class CharSheetProcessorTest : public ::testing::Test {
 protected:
     void read(TCharacter &c, const QByteArray &xml, bool training = false)
@@ -114,13 +126,7 @@ TEST_F(CharSheetProcessorTest, anotherCharactersSheet_isRefusedBeforeAnythingIsS
 
 TEST_F(CharSheetProcessorTest, skillBeforeTrainingBlock_isHandedOverFirst)
 {
-    const QByteArray xml = sheetWith(
-        "<attributes><perception>9</perception><willpower>6</willpower></attributes>"
-        "<skills><skillGroup groupID=\"255\">" + skill("Gunnery", 3300, 8000) + skill("Small Hybrid Turret", 3301, 1414)
-        + "</skillGroup></skills>"
-          "<skillTraining><skill typeID=\"3300\" trainingStartTime=\"03/03/2008 08:00:00\" "
-          "trainingEndTime=\"04/03/2008 08:00:00\"><characterID>90000001</characterID>"
-          "<trainingToLevel>4</trainingToLevel></skill></skillTraining>");
+    const QByteArray xml = gunneryTrainingSheet();
     read(*aria, xml);
     EXPECT_EQ(aria->SkillPointsOf(QStringLiteral("Small Hybrid Turret")), 1414);
     ASSERT_NE(aria->trainingSkill, nullptr);
@@ -345,13 +351,7 @@ TEST_F(CharSheetProcessorTest, namesWithSymbols_areFoundCleanedOrByTypeID)
 // lie within the step, never the points of another record or of level 1.
 TEST_F(CharSheetProcessorTest, trainingReport_startLineHoldsTargetLevelAndLivePoints)
 {
-    const QByteArray gunneryInSheet = sheetWith(
-        "<attributes><perception>9</perception><willpower>6</willpower></attributes>"
-        "<skills><skillGroup groupID=\"255\">" + skill("Gunnery", 3300, 8000) + skill("Small Hybrid Turret", 3301, 1414)
-        + "</skillGroup></skills>"
-          "<skillTraining><skill typeID=\"3300\" trainingStartTime=\"03/03/2008 08:00:00\" "
-          "trainingEndTime=\"04/03/2008 08:00:00\"><characterID>90000001</characterID>"
-          "<trainingToLevel>4</trainingToLevel></skill></skillTraining>");
+    const QByteArray gunneryInSheet = gunneryTrainingSheet();
     // Spaceship Command III -> IV after Caldari Frigate.
     const QByteArray nextTraining = world.sheet("vorn.training.xml")
                                         .replace("typeID=\"3330\"", "typeID=\"3327\"")
