@@ -2,22 +2,23 @@
 
 #include "retrieval/curlerrors.h"
 #include "retrieval/downloads.h"
+#include "retrieval/resultdispatcher.h"
 #include "storage/secure.h"
 #include "storage/serversettings.h"
 #include "util/strings.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QSaveFile>
-#include <QSemaphore>
-#include <QThread>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <utility>
 
 namespace {
 
@@ -82,13 +83,41 @@ void wipe(QByteArray &bytes) {
     bytes.clear();
 }
 
-// Released when the last copy of the posted call goes: after it ran, or when it was dropped.
-struct HandledSignal {
-    std::shared_ptr<QSemaphore> semaphore;
-    ~HandledSignal() { semaphore->release(); }
+// Set once the posted result call has run; the worker waits for it unless a stop comes first.
+class HandledSignal {
+public:
+    void set() {
+        {
+            std::lock_guard locker(m_lock);
+            m_done = true;
+        }
+        m_changed.notify_all();
+    }
+    void wait(const TMyThreadList &registry) {
+        std::unique_lock locker(m_lock);
+        while (!m_done && !registry.StopRequested())
+            m_changed.wait_for(locker, std::chrono::milliseconds(THTTPthread::kStopCheckMs));
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_done = false;
+};
+
+// Sets the signal when the last copy of the posted call goes: after it ran.
+struct SetWhenGone {
+    std::shared_ptr<HandledSignal> signal;
+    ~SetWhenGone() { signal->set(); }
 };
 
 } // namespace
+
+struct THTTPthread::Handlers {
+    QPointer<QObject> receiver;
+    ResultHandler onResult;
+    ErrorHandler onError;
+};
 
 THTTPSetup MakeHTTPSetup(const TCFG &cfg, const TServerSettings &servers) {
     THTTPSetup s;
@@ -105,47 +134,49 @@ QString THTTPthread::RequestKey(const QString &key, int task, int retry) {
     return key + QString::number(task) + QLatin1Char('R') + QString::number(retry);
 }
 
-THTTPthread::THTTPthread(const THTTPRequest &request, const THTTPSetup &setup, QObject *receiver,
-                         ResultHandler onResult, ErrorHandler onError, TMyThreadList &registry)
+THTTPthread::THTTPthread(const THTTPRequest &request, const THTTPSetup &setup, Handlers *handlers,
+                         TMyThreadList &registry)
     : m_request(request)
     , m_setup(setup)
-    , m_receiver(receiver)
-    , m_onResult(std::move(onResult))
-    , m_onError(std::move(onError))
+    , m_handlers(handlers)
     , m_registry(registry) {}
 
 THTTPthread::~THTTPthread() {
     curl_slist_free_all(static_cast<curl_slist *>(m_headers));
+    curl_multi_cleanup(static_cast<CURLM *>(m_multi));
     curl_easy_cleanup(static_cast<CURL *>(m_curl));
-    if (m_allowed)
-        m_registry.Unregister(TMyThreadList::kHTTP, this);
-    m_registry.WorkerEnded();
+    // Never the case when every path reported: freed where it was made all the same.
+    if (Handlers *handlers = std::exchange(m_handlers, nullptr))
+        TResultDispatcher::instance().post([handlers] { delete handlers; });
 }
 
 void THTTPthread::Start(const THTTPRequest &request, const THTTPSetup &setup, QObject *receiver,
                         ResultHandler OnResult, ErrorHandler OnError, TMyThreadList &registry) {
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    TResultDispatcher::instance(); // made here, on the interface thread, before any worker posts to it
 
-    registry.WorkerStarted();
-    auto worker = std::unique_ptr<THTTPthread>(
-        new THTTPthread(request, setup, receiver, std::move(OnResult), std::move(OnError), registry));
+    auto worker = std::unique_ptr<THTTPthread>(new THTTPthread(
+        request, setup, new Handlers{receiver, std::move(OnResult), std::move(OnError)}, registry));
     worker->m_allowed = registry.Register(TMyThreadList::kHTTP, worker.get(),
                                           RequestKey(request.key, request.task, request.retry), request.url);
+    THTTPthread *running = worker.get();
     try {
-        THTTPthread *running = worker.get();
-        std::thread([running] {
+        // The entry goes with the worker's end, after its clean-up.
+        registry.Launch(TMyThreadList::kHTTP, running->m_allowed ? running : nullptr, [running] {
             running->run();
             delete running;
-        }).detach();
+        });
         worker.release();
     } catch (const std::exception &e) {
+        if (running->m_allowed)
+            registry.Unregister(TMyThreadList::kHTTP, running);
         // Reported from the interface thread's next turn, as a worker's result would be.
         THTTPResult result{request.task,     "create: " + QByteArray(e.what()),
                            request.training, kFailed,
                            request.url,      QString(),
                            request.key};
-        worker->deliver(result, QStringLiteral("create"));
+        worker->deliver(result, QStringLiteral("create"), false);
     }
 }
 
@@ -195,6 +226,9 @@ void THTTPthread::setUpClient() {
     if (!curl)
         throw TransferError{QStringLiteral("unable to create the HTTP client")};
     m_curl = curl;
+    m_multi = curl_multi_init();
+    if (!m_multi)
+        throw TransferError{QStringLiteral("unable to create the HTTP client")};
     const TCFGSnapshot &cfg = m_setup.cfg;
     const long timeout = cfg.HttpTimeout > 0 ? cfg.HttpTimeout : 30;
 
@@ -252,7 +286,7 @@ QByteArray THTTPthread::fetch(const QString &url, QByteArray *form) {
     } else {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-    const CURLcode code = curl_easy_perform(curl);
+    const auto code = CURLcode(perform());
     if (form) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
         wipe(*form);
@@ -277,6 +311,35 @@ QByteArray THTTPthread::fetch(const QString &url, QByteArray *form) {
     if (status < 200 || status >= 300)
         throw TransferError{protocolError(status, reply.statusLine)};
     return reply.body;
+}
+
+int THTTPthread::perform() {
+    CURL *curl = static_cast<CURL *>(m_curl);
+    CURLM *multi = static_cast<CURLM *>(m_multi);
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode code = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        if (const CURLMsg *message = curl_multi_info_read(multi, &queued);
+            message && message->msg == CURLMSG_DONE) {
+            code = message->data.result;
+            break;
+        }
+        // Each turn runs the progress callback, which ends the transfer once a stop is requested; on
+        // its own libcurl would call it about once a second while the peer is silent.
+        if (curl_multi_poll(multi, nullptr, 0, kStopCheckMs, nullptr) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, curl);
+    return code;
 }
 
 bool THTTPthread::runTask(THTTPResult &result, int &stage) {
@@ -327,33 +390,27 @@ bool THTTPthread::runTask(THTTPResult &result, int &stage) {
     return true;
 }
 
-void THTTPthread::deliver(const THTTPResult &result, const QString &errorStage) {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || !m_receiver)
+void THTTPthread::deliver(const THTTPResult &result, const QString &errorStage, bool wait) {
+    Handlers *handlers = std::exchange(m_handlers, nullptr);
+    if (!handlers)
         return;
-    auto handled = std::make_shared<HandledSignal>(HandledSignal{std::make_shared<QSemaphore>()});
-    const std::shared_ptr<QSemaphore> semaphore = handled->semaphore;
-    // Posted to the application object, so the receiver is looked at only on its own thread.
-    const bool posted = QMetaObject::invokeMethod(
-        app,
-        [receiver = m_receiver, onResult = m_onResult, onError = m_onError, result, errorStage,
-         handled = std::move(handled)] {
-            if (!receiver)
-                return;
-            if (onResult)
-                onResult(result);
-            if (!errorStage.isEmpty() && onError)
-                onError(kSource,
-                        errorStage == QLatin1String("create") ? QString::fromUtf8(result.text.mid(8))
-                                                              : result.error,
-                        errorStage);
-        },
-        Qt::QueuedConnection);
-    if (!posted || QThread::currentThread() == app->thread())
-        return;
-    while (!semaphore->tryAcquire(1, 100))
-        if (m_registry.StopRequested())
+    auto handled = std::make_shared<HandledSignal>();
+    auto setWhenGone = std::make_shared<SetWhenGone>(SetWhenGone{handled});
+    // The receiver's guard is looked at on the interface thread only, where the receiver is freed.
+    TResultDispatcher::instance().post([handlers, result, errorStage, setWhenGone = std::move(setWhenGone)] {
+        const std::unique_ptr<Handlers> owned(handlers);
+        if (!owned->receiver)
             return;
+        if (owned->onResult)
+            owned->onResult(result);
+        if (!errorStage.isEmpty() && owned->onError)
+            owned->onError(kSource,
+                           errorStage == QLatin1String("create") ? QString::fromUtf8(result.text.mid(8))
+                                                                 : result.error,
+                           errorStage);
+    });
+    if (wait)
+        handled->wait(m_registry);
 }
 
 void THTTPthread::writeDebugURL() const {

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -46,9 +45,9 @@ struct THTTPResult {
     QString key;
 };
 
-// One HTTP request on a thread of its own: the skill database, a portrait, a plain download, or a
-// login followed by a character document (one cookie store for both). The worker frees itself after
-// its result has been handled.
+// One HTTP request on a thread of its own, owned by the registry: the skill database, a portrait, a
+// plain download, or a login followed by a character document (one cookie store for both). The worker
+// frees itself after its result has been handled; the registry joins its thread.
 class THTTPthread {
 public:
     static constexpr int kDone = 0;
@@ -60,6 +59,8 @@ public:
     static constexpr int kPlainDownloadFailed = 1315;
     // A body past this size ends the transfer with an error.
     static constexpr qint64 kMaxBody = 64 * 1024 * 1024;
+    // How often a transfer looks at the registry's stop request, however quiet the connection.
+    static constexpr int kStopCheckMs = 50;
 
     using ResultHandler = std::function<void(const THTTPResult &)>;
     // Source ("THTTPThread"), message, stage ("create", "destroy", "exec", "exec:http.get").
@@ -67,7 +68,8 @@ public:
 
     // Interface thread only. The handlers run on the interface thread, `OnResult` first, while the
     // worker waits; nothing runs once `receiver` is gone. A request equal to a running one younger than
-    // 59 seconds still gets its own worker, which reports 405.
+    // 59 seconds still gets its own worker, which reports 405. A stop request of the registry ends a
+    // running transfer within about kStopCheckMs.
     static void Start(const THTTPRequest &request, const THTTPSetup &setup, QObject *receiver,
                       ResultHandler OnResult, ErrorHandler OnError = {},
                       TMyThreadList &registry = ThreadList());
@@ -79,25 +81,30 @@ public:
     THTTPthread(const THTTPthread &) = delete;
     THTTPthread &operator=(const THTTPthread &) = delete;
 
+    struct Handlers;
+
 private:
-    THTTPthread(const THTTPRequest &request, const THTTPSetup &setup, QObject *receiver,
-                ResultHandler onResult, ErrorHandler onError, TMyThreadList &registry);
+    THTTPthread(const THTTPRequest &request, const THTTPSetup &setup, Handlers *handlers,
+                TMyThreadList &registry);
 
     void run();
     void setUpClient();
     QByteArray fetch(const QString &url, QByteArray *form = nullptr);
+    // The transfer set up on the handle, as a CURLcode.
+    int perform();
     // False when the task has reported its result itself.
     bool runTask(THTTPResult &result, int &stage);
-    void deliver(const THTTPResult &result, const QString &errorStage = QString());
+    // `wait`: until the handlers have run, or a stop is requested.
+    void deliver(const THTTPResult &result, const QString &errorStage = QString(), bool wait = true);
     void writeDebugURL() const;
 
     THTTPRequest m_request;
     THTTPSetup m_setup;
-    QPointer<QObject> m_receiver;
-    ResultHandler m_onResult;
-    ErrorHandler m_onError;
+    // Made, read and freed on the interface thread only; the worker hands it back once, untouched.
+    Handlers *m_handlers;
     TMyThreadList &m_registry;
     bool m_allowed = false;
     void *m_curl = nullptr;
+    void *m_multi = nullptr;
     void *m_headers = nullptr;
 };

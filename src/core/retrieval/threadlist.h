@@ -3,12 +3,15 @@
 #include "util/datetime.h"
 
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <thread>
 
 // One registry entry.
 struct TThreadItem {
@@ -23,7 +26,8 @@ struct TThreadItem {
 };
 
 // The running workers of the process. Every operation holds the lock for its whole duration, so it
-// may be called from the interface thread and from workers alike.
+// may be called from the interface thread and from workers alike. The lock is a standard one so that
+// ThreadSanitizer sees every hand-over through it.
 class TMyThreadList {
 public:
     static constexpr quint8 kHTTP = 1;
@@ -32,6 +36,8 @@ public:
     static constexpr int kRepeatSeconds = 59;
 
     TMyThreadList() = default;
+    // Waits for every worker it owns: a worker must never outlive the registry it reports to.
+    ~TMyThreadList();
     TMyThreadList(const TMyThreadList &) = delete;
     TMyThreadList &operator=(const TMyThreadList &) = delete;
 
@@ -46,23 +52,40 @@ public:
     QString StatusText() const;
     QList<TThreadItem> items() const;
 
-    // Shutdown. Workers count themselves in and out, refused ones included, so the owner can wait
-    // for the last one before freeing what their results would reach.
+    // Runs `work` on a thread owned by the registry, counted as running from this call. When `work`
+    // has returned, the entry of (`kind`, `entry`) is removed (none when `entry` is null) and the worker
+    // counted out under one lock: nothing of the worker runs after that but the end of its thread,
+    // which a later Launch or the wait joins. Throws std::system_error when no thread can be made.
+    void Launch(quint8 kind, const void *entry, std::function<void()> work);
+
+    // Workers on threads of their own (the status probe) count themselves in and out, so that the
+    // owner can wait for the last one before freeing what their results would reach. WorkerEnded is
+    // such a worker's last touch of anything shared.
     void WorkerStarted();
     void WorkerEnded();
-    // Asks every worker to end its transfer early; stays set.
+    // Asks every worker to end its transfer early and stop waiting for its handler; stays set.
     void RequestStop() { m_stop = true; }
     bool StopRequested() const { return m_stop; }
-    // True when no worker runs any more; waits at most `ms`. Must not be called while a worker's
-    // result handler is due on the calling thread with the worker waiting for it: workers stop
-    // waiting for their handler once RequestStop was called.
+    // True when no worker runs any more, its thread joined; waits at most `ms`. Must not be called
+    // while a worker's result handler is due on the calling thread with the worker waiting for it:
+    // workers stop waiting for their handler once RequestStop was called.
     bool WaitForWorkers(int ms);
 
 private:
-    mutable QMutex m_lock;
+    struct Owned {
+        std::thread thread;
+        bool ended = false;
+    };
+    void unregister(quint8 kind, const void *thread);
+    void finish(quint8 kind, const void *entry, Owned *owned);
+    // The threads whose work has ended, taken out to be joined without the lock.
+    std::list<std::thread> takeEnded();
+
+    mutable std::mutex m_lock;
     QList<TThreadItem> m_items;
+    std::list<Owned> m_owned;
     int m_running = 0;
-    QWaitCondition m_idle;
+    std::condition_variable m_changed; // a worker ended, or a stop was requested
     std::atomic<bool> m_stop = false;
 };
 

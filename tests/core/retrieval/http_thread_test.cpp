@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
+#include <future>
 #include <memory>
 
 #include "gamesiteprocess.h"
@@ -407,6 +409,125 @@ TEST_F(HttpThreadTest, debugMode_dumpsTheAddressWithoutAnyPassword) {
     EXPECT_TRUE(dump.contains("/character/xml.asp?client=")) << dump.data();
     for (QDirIterator it(m_dir.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         EXPECT_FALSE(readFileBytes(it.next()).contains("hunter2")) << it.filePath().toStdString();
+}
+
+// A peer that takes the request and answers only when told to: a transfer stalled mid-way for as long
+// as the test wants.
+class SilentPeer {
+public:
+    SilentPeer() {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            m_socket = m_server.nextPendingConnection();
+            QObject::connect(m_socket, &QTcpSocket::readyRead, m_socket, [this] {
+                m_seen += m_socket->readAll();
+                if (m_seen.contains("\r\n\r\n"))
+                    m_requested.quit();
+            });
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/motd.asp").arg(m_server.serverPort()); }
+    // Runs the interface thread until the whole request has come in.
+    bool waitForRequest() {
+        if (!m_seen.contains("\r\n\r\n")) {
+            QTimer::singleShot(10000, &m_requested, [this] { m_requested.exit(1); });
+            m_requested.exec();
+        }
+        return m_seen.contains("\r\n\r\n");
+    }
+    void answer(const QByteArray &body) {
+        m_socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                        "\r\nConnection: close\r\n\r\n" + body);
+        m_socket->flush();
+    }
+
+private:
+    QTcpServer m_server;
+    QTcpSocket *m_socket = nullptr;
+    QByteArray m_seen;
+    QEventLoop m_requested;
+};
+
+TEST_F(HttpThreadTest, stalledTransferAtShutdown_isAbortedAndJoinedLongBeforeItsTimeOut) {
+    SilentPeer peer;
+    m_setup.cfg.HttpTimeout = 60;
+    int calls = 0;
+    QObject receiver;
+    THTTPthread::Start(THTTPRequest{{}, false, 0, 1317, peer.url(), {}}, m_setup, &receiver,
+                       [&calls](const THTTPResult &) { ++calls; }, {}, m_registry);
+    ASSERT_TRUE(peer.waitForRequest());
+    ASSERT_EQ(m_registry.items().size(), 1);
+
+    m_registry.RequestStop();
+    EXPECT_TRUE(m_registry.WaitForWorkers(5000));
+    EXPECT_TRUE(m_registry.items().isEmpty());
+    // The aborted transfer's result was posted before the worker ended and is still handed over.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(HttpThreadTest, receiverFreedWhileItsWorkerRuns_getsNoCall) {
+    SilentPeer peer;
+    int calls = 0;
+    auto receiver = std::make_unique<QObject>();
+    THTTPthread::Start(
+        THTTPRequest{{}, false, 0, 1317, peer.url(), {}}, m_setup, receiver.get(),
+        [&calls](const THTTPResult &) { ++calls; },
+        [&calls](const QString &, const QString &, const QString &) { ++calls; }, m_registry);
+    ASSERT_TRUE(peer.waitForRequest());
+    receiver.reset();
+    peer.answer("hello");
+    // The worker waits until its posted result has been looked at on this thread.
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_registry.WaitForWorkers(20) && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(m_registry.WaitForWorkers(0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(m_registry.items().isEmpty());
+}
+
+// Set when the thread it lives on has ended, after everything the thread ran.
+struct ThreadEndWitness {
+    std::atomic<bool> *ended = nullptr;
+    ~ThreadEndWitness() {
+        if (ended)
+            *ended = true;
+    }
+};
+
+TEST(ThreadList, waitForWorkers_returnsOnlyOnceTheWorkerAndItsThreadAreGone) {
+    // Many rounds, each freeing its registry right after the wait: a worker still touching it shows
+    // under the sanitizers.
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        auto registry = std::make_unique<TMyThreadList>();
+        int entry = 0;
+        ASSERT_TRUE(registry->Register(TMyThreadList::kHTTP, &entry, QStringLiteral("pilot2R0"),
+                                       QStringLiteral("http://site/")));
+        auto captured = std::make_shared<int>(0);
+        std::atomic<bool> threadEnded = false;
+        registry->Launch(TMyThreadList::kHTTP, &entry, [captured, &threadEnded] {
+            thread_local ThreadEndWitness witness;
+            witness.ended = &threadEnded;
+        });
+        EXPECT_TRUE(registry->WaitForWorkers(5000));
+        EXPECT_EQ(captured.use_count(), 1);
+        EXPECT_TRUE(threadEnded);
+        EXPECT_TRUE(registry->items().isEmpty());
+        registry.reset();
+    }
+}
+
+TEST(ThreadList, waitForWorkers_isBoundedWhileAWorkerRuns) {
+    TMyThreadList registry;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    registry.Launch(TMyThreadList::kHTTP, nullptr, [released] { released.wait(); });
+    EXPECT_FALSE(registry.WaitForWorkers(50));
+    release.set_value();
+    EXPECT_TRUE(registry.WaitForWorkers(5000));
 }
 
 TEST(ThreadList, repeatWithin59Seconds_isRefused) {
