@@ -1,13 +1,12 @@
 #include "retrieval/tcpthread.h"
 
+#include "retrieval/resultdispatcher.h"
 #include "retrieval/serverstatus.h"
 #include "retrieval/socketerrors.h"
 #include "retrieval/threadlist.h"
 #include "util/strings.h"
 
 #include <QDeadlineTimer>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -16,12 +15,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 namespace {
 
-QMutex runningLock;
+// Standard primitives, so that ThreadSanitizer sees the hand-over through them.
+std::mutex runningLock;
+std::condition_variable runningEnded;
 TTCPThread *running = nullptr; // guarded by runningLock
 
 // Error texts end in "# <number>" so that the result handler finds the catalogue entry; they never
@@ -253,40 +257,37 @@ TTCPThread::~TTCPThread()
 
 TTCPThread *TTCPThread::Probe(const QString &address, QObject *receiver, ResultCallback onResult, int readTimeoutMs)
 {
-    QMutexLocker lock(&runningLock);
+    std::lock_guard lock(runningLock);
     if (running)
         return nullptr;
-    auto *probe = new TTCPThread(address, receiver, std::move(onResult), readTimeoutMs);
-    // Queued to the main thread, so it comes after the result posted by run().
-    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
-    running = probe;
-    // Counted from here, so that a shutdown waiting for workers never misses one still starting.
-    ThreadList().WorkerStarted();
-    probe->start();
-    return probe;
+    TResultDispatcher::instance(); // made here, on the main thread, before the work posts to it
+    auto probe =
+        std::unique_ptr<TTCPThread>(new TTCPThread(address, receiver, std::move(onResult), readTimeoutMs));
+    try {
+        // Counted as running from here, so that a shutdown waiting for workers never misses it.
+        ThreadList().Launch(TMyThreadList::kTCP, nullptr, [p = probe.get()] { p->run(); });
+    } catch (const std::system_error &) {
+        return nullptr; // the caller tries again later, as after a refused start
+    }
+    running = probe.get();
+    return probe.release();
 }
 
 bool TTCPThread::IsRunning()
 {
-    QMutexLocker lock(&runningLock);
+    std::lock_guard lock(runningLock);
     return running != nullptr;
 }
 
 void TTCPThread::AbortRunning()
 {
-    TTCPThread *probe = nullptr;
-    {
-        QMutexLocker lock(&runningLock);
-        probe = running;
-        if (probe) {
-            probe->m_aborted = true;
-            const char wake = 1;
-            [[maybe_unused]] const ssize_t written = ::write(probe->m_wakePipe[1], &wake, 1);
-        }
-    }
-    // Still alive: only the main thread's event loop deletes a probe.
-    if (probe)
-        probe->wait(QDeadlineTimer(2000));
+    std::unique_lock lock(runningLock);
+    if (!running)
+        return;
+    running->m_aborted = true;
+    const char wake = 1;
+    [[maybe_unused]] const ssize_t written = ::write(running->m_wakePipe[1], &wake, 1);
+    runningEnded.wait_for(lock, std::chrono::milliseconds(2000), [] { return running == nullptr; });
 }
 
 void TTCPThread::run()
@@ -295,18 +296,15 @@ void TTCPThread::run()
     const TProbeResult result = probeServer(m_address, m_readTimeoutMs, m_wakePipe[0]);
     ThreadList().Deactivate(TMyThreadList::kTCP, this);
     {
-        QMutexLocker lock(&runningLock);
+        std::lock_guard lock(runningLock);
         running = nullptr;
     }
-    // Posted to the probe, which lives on the main thread until after this call: the receiver may
-    // be gone by then, and only the main thread may look at its guard.
-    if (!m_aborted)
-        QMetaObject::invokeMethod(
-            this,
-            [this, result] {
-                if (m_receiver && m_onResult && !m_aborted)
-                    m_onResult(result.status, result.number, this, result.error);
-            },
-            Qt::QueuedConnection);
-    ThreadList().WorkerEnded();
+    runningEnded.notify_all();
+    // The last touch of the probe here: from now on it belongs to the main thread, which reports the
+    // result (only there may the receiver's guard be looked at) and frees the probe, aborted or not.
+    TResultDispatcher::instance().post([this, result] {
+        const std::unique_ptr<TTCPThread> owned(this);
+        if (m_receiver && m_onResult && !m_aborted)
+            m_onResult(result.status, result.number, this, result.error);
+    });
 }

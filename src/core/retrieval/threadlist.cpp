@@ -129,17 +129,6 @@ std::list<std::thread> TMyThreadList::takeEnded() {
     return ended;
 }
 
-void TMyThreadList::WorkerStarted() {
-    std::lock_guard locker(m_lock);
-    ++m_running;
-}
-
-void TMyThreadList::WorkerEnded() {
-    std::lock_guard locker(m_lock);
-    --m_running;
-    m_changed.notify_all();
-}
-
 bool TMyThreadList::WaitForWorkers(int ms) {
     std::unique_lock locker(m_lock);
     const bool idle =

@@ -58,11 +58,6 @@ public:
     // which a later Launch or the wait joins. Throws std::system_error when no thread can be made.
     void Launch(quint8 kind, const void *entry, std::function<void()> work);
 
-    // Workers on threads of their own (the status probe) count themselves in and out, so that the
-    // owner can wait for the last one before freeing what their results would reach. WorkerEnded is
-    // such a worker's last touch of anything shared.
-    void WorkerStarted();
-    void WorkerEnded();
     // Asks every worker to end its transfer early and stop waiting for its handler; stays set.
     void RequestStop() { m_stop = true; }
     bool StopRequested() const { return m_stop; }

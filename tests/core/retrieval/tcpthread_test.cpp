@@ -53,6 +53,9 @@ protected:
         }
     }
 
+    // Every probe's thread is owned by the registry and ends with its work: the shutdown's wait joins it.
+    void TearDown() override { EXPECT_TRUE(ThreadList().WaitForWorkers(5000)); }
+
     // Starts a probe and runs the event loop until the probe has freed itself.
     TTCPThread *start(const QString &address, int timeoutMs = 1000)
     {
