@@ -640,12 +640,6 @@ void TIniFile::EndUpdate()
         m_doc->commit();
 }
 
-void TIniFile::Flush()
-{
-    QMutexLocker locker(&m_doc->mutex);
-    m_doc->commit();
-}
-
 TIniUpdate::TIniUpdate(TIniFile ini) : m_ini(std::move(ini))
 {
     m_ini.BeginUpdate();

@@ -61,8 +61,6 @@ public:
     void BeginUpdate();
     // Throws EFileError when the outermost commit fails; the changes stay pending.
     void EndUpdate();
-    // Writes pending changes now (after a failed commit, say); nothing when there are none.
-    void Flush();
 
 private:
     QString m_fileName;
