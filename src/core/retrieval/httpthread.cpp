@@ -1,6 +1,7 @@
 #include "retrieval/httpthread.h"
 
 #include "retrieval/curlerrors.h"
+#include "retrieval/curlsession.h"
 #include "retrieval/downloads.h"
 #include "retrieval/resultdispatcher.h"
 #include "storage/secure.h"
@@ -56,11 +57,6 @@ size_t onHeader(char *data, size_t size, size_t count, void *user) {
     return bytes;
 }
 
-// Lets a shutdown end a transfer without waiting for its time-out.
-int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<TMyThreadList *>(user)->StopRequested() ? 1 : 0;
-}
-
 // "HTTP/1.1 <code> <reason>" whatever version the server answered with: the owners tell a protocol
 // error by "HTTP/1.1" in the message.
 QString protocolError(long code, const QByteArray &statusLine) {
@@ -78,38 +74,6 @@ QString fileSafe(QString text) {
     return text;
 }
 
-void wipe(QByteArray &bytes) {
-    bytes.fill('\0');
-    bytes.clear();
-}
-
-// Set once the posted result call has run; the worker waits for it unless a stop comes first.
-class HandledSignal {
-public:
-    void set() {
-        {
-            std::lock_guard locker(m_lock);
-            m_done = true;
-        }
-        m_changed.notify_all();
-    }
-    void wait(const TMyThreadList &registry) {
-        std::unique_lock locker(m_lock);
-        while (!m_done && !registry.StopRequested())
-            m_changed.wait_for(locker, std::chrono::milliseconds(THTTPthread::kStopCheckMs));
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_done = false;
-};
-
-// Sets the signal when the last copy of the posted call goes: after it ran.
-struct SetWhenGone {
-    std::shared_ptr<HandledSignal> signal;
-    ~SetWhenGone() { signal->set(); }
-};
 
 } // namespace
 
@@ -142,9 +106,8 @@ THTTPthread::THTTPthread(const THTTPRequest &request, const THTTPSetup &setup, H
     , m_registry(registry) {}
 
 THTTPthread::~THTTPthread() {
+    m_session.reset(); // the handle points at the header list
     curl_slist_free_all(static_cast<curl_slist *>(m_headers));
-    curl_multi_cleanup(static_cast<CURLM *>(m_multi));
-    curl_easy_cleanup(static_cast<CURL *>(m_curl));
     // Never the case when every path reported: freed where it was made all the same.
     if (Handlers *handlers = std::exchange(m_handlers, nullptr))
         TResultDispatcher::instance().post([handlers] { delete handlers; });
@@ -152,8 +115,7 @@ THTTPthread::~THTTPthread() {
 
 void THTTPthread::Start(const THTTPRequest &request, const THTTPSetup &setup, QObject *receiver,
                         ResultHandler OnResult, ErrorHandler OnError, TMyThreadList &registry) {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    TCurlSession::GlobalInit();
     TResultDispatcher::instance(); // made here, on the interface thread, before any worker posts to it
 
     auto worker = std::unique_ptr<THTTPthread>(new THTTPthread(
@@ -222,17 +184,15 @@ void THTTPthread::run() {
 }
 
 void THTTPthread::setUpClient() {
-    CURL *curl = curl_easy_init();
-    if (!curl)
+    try {
+        m_session = std::make_unique<TCurlSession>(m_registry);
+    } catch (const std::exception &) {
         throw TransferError{QStringLiteral("unable to create the HTTP client")};
-    m_curl = curl;
-    m_multi = curl_multi_init();
-    if (!m_multi)
-        throw TransferError{QStringLiteral("unable to create the HTTP client")};
+    }
+    CURL *curl = static_cast<CURL *>(m_session->handle());
     const TCFGSnapshot &cfg = m_setup.cfg;
     const long timeout = cfg.HttpTimeout > 0 ? cfg.HttpTimeout : 30;
 
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -248,9 +208,6 @@ void THTTPthread::setUpClient() {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_registry);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
 
@@ -266,17 +223,15 @@ void THTTPthread::setUpClient() {
         curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, cfg.ProxyUser.toUtf8().constData());
         QByteArray password = TSecure().Decipher(cfg.ProxyPassword).toUtf8();
         curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, password.constData());
-        wipe(password);
+        WipeBytes(password);
     }
 }
 
 QByteArray THTTPthread::fetch(const QString &url, QByteArray *form) {
-    CURL *curl = static_cast<CURL *>(m_curl);
+    CURL *curl = static_cast<CURL *>(m_session->handle());
     Reply reply;
-    char detail[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
     if (form) {
@@ -286,12 +241,11 @@ QByteArray THTTPthread::fetch(const QString &url, QByteArray *form) {
     } else {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-    const auto code = CURLcode(perform());
+    const auto code = CURLcode(m_session->perform());
     if (form) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
-        wipe(*form);
+        WipeBytes(*form);
     }
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, static_cast<char *>(nullptr));
     if (code != CURLE_OK) {
         long sent = 0;
         curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &sent);
@@ -300,8 +254,7 @@ QByteArray THTTPthread::fetch(const QString &url, QByteArray *form) {
             throw TransferError{QStringLiteral("Read Timeout"), true};
         long osErrno = 0;
         curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
-        const QString text =
-            detail[0] ? QString::fromUtf8(detail) : QString::fromUtf8(curl_easy_strerror(code));
+        const QString text = m_session->errorText(code);
         throw TransferError{NetworkErrorMessage(text, reply.tooLarge
                                                           ? SocketErrorFromCurl(CURLE_FILESIZE_EXCEEDED)
                                                           : SocketErrorFromCurl(code, osErrno))};
@@ -311,35 +264,6 @@ QByteArray THTTPthread::fetch(const QString &url, QByteArray *form) {
     if (status < 200 || status >= 300)
         throw TransferError{protocolError(status, reply.statusLine)};
     return reply.body;
-}
-
-int THTTPthread::perform() {
-    CURL *curl = static_cast<CURL *>(m_curl);
-    CURLM *multi = static_cast<CURLM *>(m_multi);
-    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
-        return CURLE_FAILED_INIT;
-    CURLcode code = CURLE_OK;
-    for (;;) {
-        int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
-            code = CURLE_FAILED_INIT;
-            break;
-        }
-        int queued = 0;
-        if (const CURLMsg *message = curl_multi_info_read(multi, &queued);
-            message && message->msg == CURLMSG_DONE) {
-            code = message->data.result;
-            break;
-        }
-        // Each turn runs the progress callback, which ends the transfer once a stop is requested; on
-        // its own libcurl would call it about once a second while the peer is silent.
-        if (curl_multi_poll(multi, nullptr, 0, kStopCheckMs, nullptr) != CURLM_OK) {
-            code = CURLE_FAILED_INIT;
-            break;
-        }
-    }
-    curl_multi_remove_handle(multi, curl);
-    return code;
 }
 
 bool THTTPthread::runTask(THTTPResult &result, int &stage) {
@@ -374,14 +298,14 @@ bool THTTPthread::runTask(THTTPResult &result, int &stage) {
     QByteArray form = "username=" + QUrl::toPercentEncoding(m_request.key) +
                       "&password=" + QUrl::toPercentEncoding(QString::fromUtf8(password)) +
                       "&Check=OK&Login=login";
-    wipe(password);
+    WipeBytes(password);
     fetch(m_setup.loginURL, &form);
     stage = 13;
     if (m_registry.StopRequested())
         return true;
     auto *headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     m_headers = headers;
-    curl_easy_setopt(static_cast<CURL *>(m_curl), CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(static_cast<CURL *>(m_session->handle()), CURLOPT_HTTPHEADER, headers);
     stage = 14;
     result.text = fetch(url);
     stage = 15;
@@ -394,10 +318,8 @@ void THTTPthread::deliver(const THTTPResult &result, const QString &errorStage, 
     Handlers *handlers = std::exchange(m_handlers, nullptr);
     if (!handlers)
         return;
-    auto handled = std::make_shared<HandledSignal>();
-    auto setWhenGone = std::make_shared<SetWhenGone>(SetWhenGone{handled});
     // The receiver's guard is looked at on the interface thread only, where the receiver is freed.
-    TResultDispatcher::instance().post([handlers, result, errorStage, setWhenGone = std::move(setWhenGone)] {
+    auto call = [handlers, result, errorStage] {
         const std::unique_ptr<Handlers> owned(handlers);
         if (!owned->receiver)
             return;
@@ -408,9 +330,12 @@ void THTTPthread::deliver(const THTTPResult &result, const QString &errorStage, 
                            errorStage == QLatin1String("create") ? QString::fromUtf8(result.text.mid(8))
                                                                  : result.error,
                            errorStage);
-    });
+    };
     if (wait)
-        handled->wait(m_registry);
+        TResultDispatcher::instance().postAndWait(
+            std::move(call), [this] { return m_registry.StopRequested(); }, kStopCheckMs);
+    else
+        TResultDispatcher::instance().post(std::move(call));
 }
 
 void THTTPthread::writeDebugURL() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "retrieval/curlsession.h"
 #include "retrieval/threadlist.h"
 #include "storage/cfg.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 struct TServerSettings;
 
@@ -60,7 +62,7 @@ public:
     // A body past this size ends the transfer with an error.
     static constexpr qint64 kMaxBody = 64 * 1024 * 1024;
     // How often a transfer looks at the registry's stop request, however quiet the connection.
-    static constexpr int kStopCheckMs = 50;
+    static constexpr int kStopCheckMs = TCurlSession::kStopCheckMs;
 
     using ResultHandler = std::function<void(const THTTPResult &)>;
     // Source ("THTTPThread"), message, stage ("create", "destroy", "exec", "exec:http.get").
@@ -90,8 +92,6 @@ private:
     void run();
     void setUpClient();
     QByteArray fetch(const QString &url, QByteArray *form = nullptr);
-    // The transfer set up on the handle, as a CURLcode.
-    int perform();
     // False when the task has reported its result itself.
     bool runTask(THTTPResult &result, int &stage);
     // `wait`: until the handlers have run, or a stop is requested.
@@ -104,7 +104,6 @@ private:
     Handlers *m_handlers;
     TMyThreadList &m_registry;
     bool m_allowed = false;
-    void *m_curl = nullptr;
-    void *m_multi = nullptr;
+    std::unique_ptr<TCurlSession> m_session;
     void *m_headers = nullptr;
 };

@@ -20,6 +20,9 @@ public:
     // Any thread. `call` runs on the interface thread's next turn; a call that never runs (the
     // program ends first) is never freed either.
     void post(std::function<void()> call);
+    // A worker's thread: posts `call` and returns once it has run (or was dropped unrun), or once
+    // `stopWaiting` holds, which is looked at every `checkMs`. Must not be called on the interface thread.
+    void postAndWait(std::function<void()> call, const std::function<bool()> &stopWaiting, int checkMs = 50);
 
 private:
     TResultDispatcher() = default;

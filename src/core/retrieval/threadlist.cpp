@@ -145,3 +145,8 @@ TMyThreadList &ThreadList() {
     static auto *list = new TMyThreadList;
     return *list;
 }
+
+TMyThreadList &DeliveryJobs() {
+    static auto *list = new TMyThreadList;
+    return *list;
+}

@@ -32,6 +32,8 @@ class TMyThreadList {
 public:
     static constexpr quint8 kHTTP = 1;
     static constexpr quint8 kTCP = 2;
+    static constexpr quint8 kMail = 3;
+    static constexpr quint8 kFTP = 4;
     // A request equal to an active one younger than this (seconds) is a repeat.
     static constexpr int kRepeatSeconds = 59;
 
@@ -61,6 +63,10 @@ public:
     // Asks every worker to end its transfer early and stop waiting for its handler; stays set.
     void RequestStop() { m_stop = true; }
     bool StopRequested() const { return m_stop; }
+    // Workers go on with their transfers but stop waiting for their handlers, which the interface
+    // thread will not run any more (shutdown); stays set. Implied by RequestStop.
+    void ReleaseHandlers() { m_released = true; }
+    bool HandlersReleased() const { return m_released || m_stop; }
     // True when no worker runs any more, its thread joined; waits at most `ms`. Must not be called
     // while a worker's result handler is due on the calling thread with the worker waiting for it:
     // workers stop waiting for their handler once RequestStop was called.
@@ -82,7 +88,10 @@ private:
     int m_running = 0;
     std::condition_variable m_changed; // a worker ended, or a stop was requested
     std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_released = false;
 };
 
-// The registry of the process.
+// The registry of the process: downloads and the server probe.
 TMyThreadList &ThreadList();
+// The mail and FTP jobs: kept apart so that shutdown lets them finish while downloads are cut off.
+TMyThreadList &DeliveryJobs();

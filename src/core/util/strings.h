@@ -22,6 +22,8 @@ QString DecodeUrlText(const QString &text);
 QString BreaksToLines(const QString &text);
 // Every character but a blank, an ASCII digit or an ASCII letter becomes a blank; the length stays.
 QString BlankOutSymbols(const QString &text);
+// Without leading and trailing blanks and control characters (codes up to 32).
+QString TrimControls(const QString &text);
 // True when no character has a code of 5 or less; the empty text is printable.
 bool IsPrintable(const QString &text);
 // The number after the first "#" of a network error message ("Socket Error # 10061"), or -1.
