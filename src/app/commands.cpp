@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTextStream>
 #include <functional>
+#include <optional>
 
 namespace {
 struct Command {
@@ -134,6 +135,25 @@ const QList<Command> &commands()
              for (qsizetype i = 0; i < accounts->count(); ++i)
                  out << accounts->at(i)->userName << '\t' << accounts->at(i)->statusText << Qt::endl;
              return Commands::kOk;
+         }},
+        {QStringLiteral("mail"), QStringLiteral("test"), {QStringLiteral("ADDRESS")},
+         QStringLiteral("send a test reminder mail with the SMTP settings and print the outcome"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &) {
+             // The command runs outside the service's event loop: this loop is the only one running.
+             QEventLoop loop;
+             std::optional<bool> sent;
+             QString text = QStringLiteral("send error: no answer from the mail job within two minutes");
+             QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+             c.mail().SendReminderMail(MailService::TestSubject(), MailService::NoCharacterText(), a.at(0), true,
+                                       [&](const TSMTP &job) {
+                                           text = MailService::ResultText(job);
+                                           sent = job.resultCode == TSMTP::kSent;
+                                           loop.quit();
+                                       });
+             if (!sent)
+                 loop.exec();
+             out << text << Qt::endl;
+             return sent.value_or(false) ? Commands::kOk : Commands::kFailure;
          }},
         {QStringLiteral("threads"), QString(), {}, QStringLiteral("print the running network workers' status lines"),
          [](Controller &, const QStringList &, QTextStream &out, QTextStream &) {

@@ -762,6 +762,12 @@ void Controller::ShutDown()
         TTCPThread::AbortRunning();
         ThreadList().RequestStop();
         ThreadList().WaitForWorkers(5000);
+        // Mail and FTP jobs may finish what they are sending; nobody waits for their reports now.
+        DeliveryJobs().ReleaseHandlers();
+        if (!DeliveryJobs().WaitForWorkers(kDeliveryGraceMs)) {
+            DeliveryJobs().RequestStop();
+            DeliveryJobs().WaitForWorkers(5000);
+        }
         ConnectionLog(QStringLiteral("%1 [ ] closing skillwright").arg(connectionTime()));
         AppLog(QStringLiteral("closing skillwright"));
         // The in-game browser server stops here: TODO (in-game browser).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mailservice.h"
 #include "model/baseskillset.h"
 #include "retrieval/accounts.h"
 #include "runstate.h"
@@ -29,6 +30,8 @@ class Controller final : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *kFileVersion = SKW_VERSION;
+    // How long shutdown lets running mail and FTP jobs finish before it cuts them off.
+    static constexpr int kDeliveryGraceMs = 10000;
 
     explicit Controller(Prompter &prompter, QObject *parent = nullptr);
     ~Controller() override;
@@ -102,6 +105,7 @@ public:
     TTextLog &connectionLog() { return m_connectionLog; }
     TTextLog &actionLog() { return m_actionLog; }
     TServerLog &serverLog() { return m_serverLog; }
+    MailService &mail() { return m_mail; }
     TRunState &state() { return m_state; }
     Prompter &prompter() { return m_prompter; }
 
@@ -192,6 +196,7 @@ private:
     TTextLog m_appLog{TTextLog::Stamp::TimeOfDay};
     TTextLog m_connectionLog;
     TTextLog m_actionLog;
+    MailService m_mail{m_cfg, m_prompter, m_actionLog};
     TServerLog m_serverLog;
     TmsgObj m_messages;
     TScriptProvider m_scripts;

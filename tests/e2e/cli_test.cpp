@@ -1,4 +1,5 @@
 #include "gamesiteprocess.h"
+#include "peers.h"
 #include "storage/secure.h"
 #include "testsupport.h"
 
@@ -389,4 +390,61 @@ TEST(CommandLine, update_fetchesEveryAccountFromTheSite)
     for (const QString &log : logs.entryList({QStringLiteral("*.log")}, QDir::Files))
         EXPECT_FALSE(readFileBytes(logs.filePath(log)).contains("hunter2")) << log.toStdString();
     EXPECT_FALSE(readFileBytes(dir.filePath(QStringLiteral("settings.dat"))).contains("hunter2"));
+}
+
+TEST(CommandLine, mailTest_sendsTheTestReminderAndPrintsTheBoxText)
+{
+    SmtpPeer smtp(QStringLiteral("mailer:s3cret"));
+    Pop3Peer pop({QStringLiteral("alice:popsecret")});
+    ASSERT_GT(smtp.port(), 0);
+    ASSERT_TRUE(pop.ready());
+    const TSecure cipher;
+    struct Case {
+        const char *name;
+        QByteArray smtpSection;
+        int exitCode;
+        QString out;
+        bool delivered;
+    };
+    const QByteArray server = "host=127.0.0.1\nport=" + QByteArray::number(smtp.port()) + "\n";
+    const QByteArray login = "loginrequired=1\nusername=mailer\npassword=" + cipher.Encipher(QStringLiteral("s3cret")).toUtf8() + "\n";
+    const QByteArray popLogin = "authenticatePop=1\npopUser=alice\npopPort=" + QByteArray::number(pop.port) + "\n";
+    const QList<Case> cases{
+        {"login and POP3 first", server + login + popLogin + "popPass=" + cipher.Encipher(QStringLiteral("popsecret")).toUtf8() + "\n",
+         0, QStringLiteral("send succesful"), true},
+        {"POP3 refused", server + login + popLogin + "popPass=" + cipher.Encipher(QStringLiteral("wrong")).toUtf8() + "\n",
+         1, QStringLiteral("send error: POP3 authentication failed"), false},
+        // A stored password without the login switch is not used: the server refuses the mail.
+        {"login switched off", server + "loginrequired=0\nusername=mailer\npassword=" + cipher.Encipher(QStringLiteral("s3cret")).toUtf8() + "\n",
+         1, QStringLiteral("send error: "), false},
+        {"nothing listens", "host=127.0.0.1\nport=" + QByteArray::number(unusedLoopbackPort()) + "\n", 1,
+         QStringLiteral("send error: "), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        writeFileBytes(dir.filePath(QStringLiteral("settings.dat")), "[SMTP]\n" + c.smtpSection);
+        const int before = int(smtp.messages().size());
+        const Result r = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("mail"), QStringLiteral("test"),
+                              QStringLiteral("pilot@example.net")});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        const QString printed = r.out.trimmed();
+        // A text ending in ": " stands for any error text after it.
+        const bool open = c.out.endsWith(QStringLiteral(": "));
+        EXPECT_TRUE(open ? printed.startsWith(c.out) && printed.size() > c.out.size() : printed == c.out)
+            << printed.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("s3cret")) || r.err.contains(QStringLiteral("s3cret")));
+        EXPECT_FALSE(appLogText(dir.path()).contains(QStringLiteral("s3cret")));
+        const QList<QJsonObject> messages = smtp.messages();
+        ASSERT_EQ(messages.size(), before + (c.delivered ? 1 : 0));
+        if (!c.delivered)
+            continue;
+        const QJsonObject m = messages.last();
+        EXPECT_EQ(m[QStringLiteral("from_name")].toString(), QStringLiteral("Skillwright"));
+        EXPECT_EQ(m[QStringLiteral("from_address")].toString(), QStringLiteral("no-reply@skillwright.invalid"));
+        EXPECT_EQ(m[QStringLiteral("login")].toString(), QStringLiteral("mailer"));
+        EXPECT_EQ(m[QStringLiteral("headers")].toObject()[QStringLiteral("Subject")].toString(),
+                  QStringLiteral("Skill Training Reminder"));
+        EXPECT_EQ(m[QStringLiteral("text")].toString(), QStringLiteral("\r\nno character data available\r\n"));
+    }
 }

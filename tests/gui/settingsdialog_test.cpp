@@ -6,6 +6,8 @@
 #include "settings/generalpage.h"
 #include "settings/newaccountwizard.h"
 #include "settings/proxypage.h"
+#include "settings/smtppage.h"
+#include "settings/exportpage.h"
 #include "settings/secretedit.h"
 #include "settings/settingsdialog.h"
 #include "settings/updatepage.h"
@@ -120,6 +122,33 @@ private Q_SLOTS:
         QVERIFY(!f.cfg.Proxy.password.contains(QStringLiteral("hunter2")));
         QCOMPARE(TSecure().Decipher(f.cfg.Proxy.password), QStringLiteral("hunter2"));
         QCOMPARE(f.cfg.snapshot().ProxyPassword, f.cfg.Proxy.password);
+    }
+
+    void smtpPage_bindsBothLoginsAndEnciphersTheirPasswords() {
+        Fixture f;
+        f.cfg.SMTP.password = TSecure().Encipher(QStringLiteral("smtp-old"));
+        SettingsDialog d(f.cfg, f.accounts.get());
+        auto *smtpPassword = editor<SmtpPage, SecretEdit>(d, "password");
+        QCOMPARE(smtpPassword->text(), QStringLiteral("smtp-old"));
+        editor<SmtpPage, QLineEdit>(d, "server")->setText(QStringLiteral("mail.example.net"));
+        auto *port = editor<SmtpPage, QSpinBox>(d, "port");
+        port->setValue(587);
+        editor<SmtpPage, QCheckBox>(d, "server requires login:")->setChecked(true);
+        editor<SmtpPage, QLineEdit>(d, "pop server")->setText(QStringLiteral("pop.example.net"));
+        editor<SmtpPage, SecretEdit>(d, "pop password")->setText(QStringLiteral("pop-new"));
+        editor<SmtpPage, QSpinBox>(d, "pop port")->setValue(1110);
+        QCOMPARE(port->maximum(), 99999);
+        editor<ExportPage, QSpinBox>(d, "FTP throttle (0 = off)")->setValue(3);
+        d.accept();
+        QCOMPARE(f.cfg.SMTP.host, QStringLiteral("mail.example.net"));
+        QCOMPARE(f.cfg.SMTP.port, 587);
+        QVERIFY(f.cfg.SMTP.loginrequired);
+        QCOMPARE(TSecure().Decipher(f.cfg.SMTP.password), QStringLiteral("smtp-old"));
+        QCOMPARE(f.cfg.SMTP.popAuthServer, QStringLiteral("pop.example.net"));
+        QCOMPARE(f.cfg.SMTP.popPort, 1110);
+        QVERIFY(!f.cfg.SMTP.popPass.contains(QStringLiteral("pop-new")));
+        QCOMPARE(TSecure().Decipher(f.cfg.SMTP.popPass), QStringLiteral("pop-new"));
+        QCOMPARE(f.cfg.FTPthrottleConnections, 3);
     }
 
     void storedProxyPassword_isShownMaskedUntilRevealed() {

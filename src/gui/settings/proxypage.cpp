@@ -11,7 +11,7 @@ ProxyPage::ProxyPage(TCFG &cfg, QWidget *parent)
         B::check(QStringLiteral("basic authentication"), p.Authenticate),
         B::text(QStringLiteral("user"), p.username),
         B::secret(QStringLiteral("password"), p.password),
-        B::choice<int>(QStringLiteral("FTP proxy type"), p.FTPtype,
+        B::choice<int>(QStringLiteral("FTP login type"), p.FTPtype,
                        {{QStringLiteral("none"), 0},
                         {QStringLiteral("UserSite"), 1},
                         {QStringLiteral("Site"), 2},

@@ -2,10 +2,12 @@
 
 #include "accountspage.h"
 #include "bubblepage.h"
+#include "exportpage.h"
 #include "folderspage.h"
 #include "generalpage.h"
 #include "loggingpage.h"
 #include "proxypage.h"
+#include "smtppage.h"
 #include "updatepage.h"
 
 #include <QDialogButtonBox>
@@ -22,7 +24,8 @@ SettingsDialog::SettingsDialog(TCFG &cfg, TAccounts *accounts, QWidget *parent)
     , m_stack(new QStackedWidget(this)) {
     setWindowTitle(QStringLiteral("Settings"));
     m_pages = {new GeneralPage(cfg), new FoldersPage(cfg), new UpdatePage(cfg), new ProxyPage(cfg),
-               new LoggingPage(cfg), new BubblePage(cfg),  m_accountsPage};
+               new SmtpPage(cfg),    new ExportPage(cfg),  new LoggingPage(cfg), new BubblePage(cfg),
+               m_accountsPage};
     for (SettingsPage *page : std::as_const(m_pages)) {
         m_pageList->addItem(page->title());
         m_stack->addWidget(page);

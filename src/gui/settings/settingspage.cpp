@@ -61,7 +61,7 @@ void SettingsPage::addRows(const QList<TSettingBinding> &rows) {
     for (const TSettingBinding &binding : rows) {
         QString shown;
         QWidget *editor = addEditor(binding, shown);
-        editor->setObjectName(binding.caption);
+        editor->setObjectName(binding.name.isEmpty() ? binding.caption : binding.name);
         m_rows.append({binding, editor, shown});
     }
 }

@@ -22,6 +22,13 @@ struct TSettingBinding {
     int minimum = 0;
     int maximum = 0;
     QList<std::pair<QString, int>> choices = {}; // text, field value
+    QString name = {};                           // the editor's object name when the caption is not unique
+
+    TSettingBinding named(const QString &objectName) const {
+        TSettingBinding b = *this;
+        b.name = objectName;
+        return b;
+    }
 
     static TSettingBinding check(const QString &caption, bool &field) {
         return {caption, Kind::Check, &field};
@@ -54,7 +61,7 @@ struct TSettingBinding {
 };
 
 // A page of the settings dialog. The editors are the working copy: nothing reaches TCFG before apply().
-// Each editor's object name is its caption.
+// Each editor's object name is its caption, or the name given to its row.
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
