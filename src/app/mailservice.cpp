@@ -23,7 +23,8 @@ std::unique_ptr<TSMTP> MailService::MakeReminderJob(const QString &subject, cons
         job->password = s.password;
     }
     job->subject = subject;
-    job->senderAddress = s.senderaddress.trimmed().isEmpty() ? QString::fromLatin1(kPlaceholderSender) : s.senderaddress;
+    job->senderAddress =
+        s.senderaddress.trimmed().isEmpty() ? QString::fromLatin1(kPlaceholderSender) : s.senderaddress;
     job->senderName = QString::fromLatin1(kSenderName);
     job->recipient = recipient;
     job->body = body;
@@ -31,8 +32,8 @@ std::unique_ptr<TSMTP> MailService::MakeReminderJob(const QString &subject, cons
     return job;
 }
 
-void MailService::SendReminderMail(const QString &subject, const QString &body, const QString &recipient, bool test,
-                                   TSMTP::Completion done) {
+void MailService::SendReminderMail(const QString &subject, const QString &body, const QString &recipient,
+                                   bool test, TSMTP::Completion done) {
     if (!done)
         done = [this](const TSMTP &job) { OnMailResult(job); };
     TSMTP::Start(MakeReminderJob(subject, body, recipient, test), this, std::move(done));
@@ -49,6 +50,7 @@ void MailService::OnMailResult(const TSMTP &job) {
         return;
     }
     if (job.resultCode != TSMTP::kSent)
-        m_actionLog.Add(QStringLiteral("%1 [system] smtp error: %2")
-                            .arg(TDateTime::now().format(QStringLiteral("dd/mm/yyyy hh:nn:ss")), job.errorText));
+        m_actionLog.Add(
+            QStringLiteral("%1 [system] smtp error: %2")
+                .arg(TDateTime::now().format(QStringLiteral("dd/mm/yyyy hh:nn:ss")), job.errorText));
 }

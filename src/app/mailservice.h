@@ -29,8 +29,8 @@ public:
 
     // The job for one reminder: server, POP3 switch, login only when the settings require one,
     // sender, subject, recipient and body; no attachments.
-    std::unique_ptr<TSMTP> MakeReminderJob(const QString &subject, const QString &body, const QString &recipient,
-                                           bool test) const;
+    std::unique_ptr<TSMTP> MakeReminderJob(const QString &subject, const QString &body,
+                                           const QString &recipient, bool test) const;
     // Sends it; the outcome goes to OnMailResult, or to `done` when one is given.
     void SendReminderMail(const QString &subject, const QString &body, const QString &recipient, bool test,
                           TSMTP::Completion done = {});

@@ -27,8 +27,7 @@ struct Mail {
 };
 } // namespace
 
-TEST(MailService, reminderJobTakesTheSettingsAndLogsInOnlyWhenRequired)
-{
+TEST(MailService, reminderJobTakesTheSettingsAndLogsInOnlyWhenRequired) {
     for (const bool loginRequired : {false, true}) {
         Mail m;
         m.cfg.SMTP.host = QStringLiteral("mail.example.net");
@@ -56,8 +55,7 @@ TEST(MailService, reminderJobTakesTheSettingsAndLogsInOnlyWhenRequired)
     }
 }
 
-TEST(MailService, resultsGoToABoxForTestsAndOnlyFailuresToTheActionLog)
-{
+TEST(MailService, resultsGoToABoxForTestsAndOnlyFailuresToTheActionLog) {
     struct Case {
         const char *name;
         bool interactive;
@@ -69,8 +67,12 @@ TEST(MailService, resultsGoToABoxForTestsAndOnlyFailuresToTheActionLog)
         {"test sent", true, 0, {QStringLiteral("send succesful")}, QString()},
         {"test failed", true, 202, {QStringLiteral("send error: RCPT failed: 550")}, QString()},
         {"reminder sent", false, 0, {}, QString()},
-        {"reminder failed", false, 201, {},
-         QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d \\[system\\] smtp error: RCPT failed: 550$")},
+        {"reminder failed",
+         false,
+         201,
+         {},
+         QStringLiteral(
+             "^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d \\[system\\] smtp error: RCPT failed: 550$")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -52,16 +52,18 @@ inline QString peerScript(const char *name) {
 // aiosmtpd storing each accepted message as JSON; with a login, sending needs it.
 class SmtpPeer {
 public:
-    explicit SmtpPeer(const QString &login = QString())
+    explicit SmtpPeer(const QString &login = QString(), bool starttls = false)
         : m_process(QStringLiteral("/usr/bin/python3"),
                     QStringList{peerScript("smtp_peer.py"), QStringLiteral("--store"), m_dir.path()} +
-                        (login.isEmpty() ? QStringList() : QStringList{QStringLiteral("--login"), login})) {}
+                        (login.isEmpty() ? QStringList() : QStringList{QStringLiteral("--login"), login}) +
+                        (starttls ? QStringList{QStringLiteral("--starttls")} : QStringList())) {}
     int port() const { return m_process.port; }
     QString folder() const { return m_dir.path(); }
     // The stored messages, oldest first.
     QList<QJsonObject> messages() const {
         QList<QJsonObject> out;
-        const QStringList names = QDir(m_dir.path()).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+        const QStringList names =
+            QDir(m_dir.path()).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
         for (const QString &name : names) {
             QFile file(m_dir.filePath(name));
             if (file.open(QIODevice::ReadOnly))
@@ -87,7 +89,8 @@ public:
     FtpPeer(const QString &home, const QString &login, const QString &proxyLogin = QString(),
             const QString &target = QString())
         : m_record(QDir(home).absoluteFilePath(QStringLiteral("../ftp-commands.log")))
-        , m_process(QStringLiteral("/usr/bin/python3"), arguments(home, login, proxyLogin, target, m_record)) {}
+        , m_process(QStringLiteral("/usr/bin/python3"),
+                    arguments(home, login, proxyLogin, target, m_record)) {}
     int port() const { return m_process.port; }
     QStringList commands() const {
         QFile file(m_record);
@@ -99,8 +102,13 @@ public:
 private:
     static QStringList arguments(const QString &home, const QString &login, const QString &proxyLogin,
                                  const QString &target, const QString &record) {
-        QStringList a{peerScript("ftp_peer.py"), QStringLiteral("--home"), home, QStringLiteral("--login"), login,
-                      QStringLiteral("--record"), record};
+        QStringList a{peerScript("ftp_peer.py"),
+                      QStringLiteral("--home"),
+                      home,
+                      QStringLiteral("--login"),
+                      login,
+                      QStringLiteral("--record"),
+                      record};
         if (!proxyLogin.isNull())
             a << QStringLiteral("--proxy") << proxyLogin << QStringLiteral("--target") << target;
         return a;
@@ -164,7 +172,8 @@ service pop3-login {
                                    .arg(gid);
         write(base + QStringLiteral("/dovecot.conf"), config.toUtf8());
         m_process.setProgram(QStringLiteral("dovecot"));
-        m_process.setArguments({QStringLiteral("-F"), QStringLiteral("-c"), base + QStringLiteral("/dovecot.conf")});
+        m_process.setArguments(
+            {QStringLiteral("-F"), QStringLiteral("-c"), base + QStringLiteral("/dovecot.conf")});
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start();
         for (int i = 0; i < 100 && !ready(); ++i)

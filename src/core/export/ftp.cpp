@@ -43,7 +43,8 @@ struct Login {
 
 QByteArray urlHost(const QString &host) {
     const QString h = host.trimmed();
-    return h.contains(QLatin1Char(':')) && !h.startsWith(QLatin1Char('[')) ? '[' + h.toUtf8() + ']' : h.toUtf8();
+    return h.contains(QLatin1Char(':')) && !h.startsWith(QLatin1Char('[')) ? '[' + h.toUtf8() + ']'
+                                                                           : h.toUtf8();
 }
 
 // "ftp://host:port/folder/" with every path piece escaped; an absolute folder keeps its leading slash.
@@ -156,8 +157,8 @@ void TFTP::transfer(const TMyThreadList &registry) {
         secrets << plain;
         const QByteArray pass = plain.toUtf8();
         const QByteArray name = user.toUtf8();
-        const bool proxied = useProxy && proxyType >= UserSite && proxyType <= Transparent &&
-                             !proxyHost.trimmed().isEmpty();
+        const bool proxied =
+            useProxy && proxyType >= UserSite && proxyType <= Transparent && !proxyHost.trimmed().isEmpty();
         if (!proxied) {
             login.connectHost = host;
             login.connectPort = port;
@@ -246,7 +247,7 @@ void TFTP::transfer(const TMyThreadList &registry) {
     commands.reset();
     if (code != CURLE_OK) {
         resultCode = code == CURLE_REMOTE_ACCESS_DENIED && !remoteFolder.trimmed().isEmpty() ? kFolderFailed
-                                                                                            : kLoginFailed;
+                                                                                             : kLoginFailed;
         errorText = ScrubSecrets(session.errorText(code), secrets);
         wipeAll(secrets);
         return;

@@ -115,7 +115,8 @@ QByteArray helloName() {
 // Quoted-printable (RFC 2045) of UTF-8 text; every line break becomes CR LF.
 QByteArray quotedPrintable(const QString &text) {
     QString normalized = text;
-    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QList<QByteArray> lines = normalized.toUtf8().split('\n');
     QByteArray out;
     for (qsizetype n = 0; n < lines.size(); ++n) {
@@ -126,8 +127,9 @@ QByteArray quotedPrintable(const QString &text) {
             const bool last = i + 1 == line.size();
             // A blank at the end of a line would be lost in transit; so would a lone dot there.
             const bool plain = (byte >= 33 && byte <= 126 && byte != '=') || (byte == ' ' && !last);
-            const QByteArray piece = plain ? QByteArray(1, char(byte))
-                                           : '=' + QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+            const QByteArray piece =
+                plain ? QByteArray(1, char(byte))
+                      : '=' + QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
             if (column + piece.size() > (last ? 76 : 75)) {
                 out += "=\r\n";
                 column = 0;
@@ -159,7 +161,8 @@ size_t readUpload(char *buffer, size_t size, size_t count, void *user) {
 // The address part of a URL: IPv6 literals in brackets.
 QByteArray urlHost(const QString &host) {
     const QString h = host.trimmed();
-    return h.contains(QLatin1Char(':')) && !h.startsWith(QLatin1Char('[')) ? '[' + h.toUtf8() + ']' : h.toUtf8();
+    return h.contains(QLatin1Char(':')) && !h.startsWith(QLatin1Char('[')) ? '[' + h.toUtf8() + ']'
+                                                                           : h.toUtf8();
 }
 
 void setCommonOptions(CURL *curl, int timeoutSeconds) {
@@ -243,8 +246,8 @@ QByteArray TSMTP::Headers(const QDateTime &now, bool withBodyType) const {
     out += "From: " + mailbox(senderName, senderAddress) + "\r\n";
     out += "To: " + oneLine(recipient).toUtf8() + "\r\n";
     out += "Subject: " + headerText(subject) + "\r\n";
-    out += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domainOf(senderAddress) +
-           ">\r\n";
+    out += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' +
+           domainOf(senderAddress) + ">\r\n";
     out += "MIME-Version: 1.0\r\n";
     if (withBodyType)
         out += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: quoted-printable\r\n";
@@ -318,8 +321,8 @@ void TSMTP::send(const TMyThreadList &registry) {
     TCurlSession session(registry);
     CURL *curl = static_cast<CURL *>(session.handle());
     const bool implicitTls = port == kSmtpsPort;
-    const QByteArray url = (implicitTls ? "smtps://" : "smtp://") + urlHost(host) + ':' + QByteArray::number(port) +
-                           '/' + helloName();
+    const QByteArray url = (implicitTls ? "smtps://" : "smtp://") + urlHost(host) + ':' +
+                           QByteArray::number(port) + '/' + helloName();
     setCommonOptions(curl, timeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
@@ -369,7 +372,8 @@ void TSMTP::send(const TMyThreadList &registry) {
         mime.reset(curl_mime_init(curl));
         curl_mimepart *text = curl_mime_addpart(mime.get());
         QString lines = body;
-        lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        lines.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+            .replace(QLatin1Char('\n'), QLatin1String("\r\n"));
         const QByteArray bodyBytes = lines.toUtf8();
         curl_mime_data(text, bodyBytes.constData(), size_t(bodyBytes.size()));
         curl_mime_type(text, "text/plain; charset=UTF-8");

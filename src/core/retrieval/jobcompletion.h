@@ -13,8 +13,7 @@
 // copy of the job, so nothing the owner reads can be freed under it, and the worker waits until it
 // has run unless the registry has released its handlers (shutdown). Nothing runs once the receiver
 // is gone.
-template <class Job>
-class TJobCompletion {
+template <class Job> class TJobCompletion {
 public:
     using Handler = std::function<void(const Job &job)>;
 

@@ -206,27 +206,46 @@ TEST_F(FtpTest, ProxyLoginDialects) {
         QStringList login; // the login commands the proxy receives, in order
     };
     const QList<Case> cases{
-        {"UserSite", TFTP::UserSite, QString(), 21,
+        {"UserSite",
+         TFTP::UserSite,
+         QString(),
+         21,
          {QStringLiteral("USER bob@ftp.example.net"), QStringLiteral("PASS pw")}},
-        {"UserSite, proxy login", TFTP::UserSite, QStringLiteral("gate"), 21,
-         {QStringLiteral("USER gate"), QStringLiteral("PASS gatepw"), QStringLiteral("USER bob@ftp.example.net"),
-          QStringLiteral("PASS pw")}},
-        {"Site", TFTP::Site, QStringLiteral("gate"), 21,
+        {"UserSite, proxy login",
+         TFTP::UserSite,
+         QStringLiteral("gate"),
+         21,
+         {QStringLiteral("USER gate"), QStringLiteral("PASS gatepw"),
+          QStringLiteral("USER bob@ftp.example.net"), QStringLiteral("PASS pw")}},
+        {"Site",
+         TFTP::Site,
+         QStringLiteral("gate"),
+         21,
          {QStringLiteral("USER gate"), QStringLiteral("PASS gatepw"), QStringLiteral("SITE ftp.example.net"),
           QStringLiteral("USER bob"), QStringLiteral("PASS pw")}},
-        {"Open, other port", TFTP::Open, QStringLiteral("gate"), 2121,
-         {QStringLiteral("USER gate"), QStringLiteral("PASS gatepw"), QStringLiteral("OPEN ftp.example.net:2121"),
-          QStringLiteral("USER bob"), QStringLiteral("PASS pw")}},
-        {"UserPass", TFTP::UserPass, QStringLiteral("gate"), 21,
+        {"Open, other port",
+         TFTP::Open,
+         QStringLiteral("gate"),
+         2121,
+         {QStringLiteral("USER gate"), QStringLiteral("PASS gatepw"),
+          QStringLiteral("OPEN ftp.example.net:2121"), QStringLiteral("USER bob"),
+          QStringLiteral("PASS pw")}},
+        {"UserPass",
+         TFTP::UserPass,
+         QStringLiteral("gate"),
+         21,
          {QStringLiteral("USER bob@gate@ftp.example.net"), QStringLiteral("PASS pw@gatepw")}},
-        {"Transparent", TFTP::Transparent, QStringLiteral("gate"), 21,
+        {"Transparent",
+         TFTP::Transparent,
+         QStringLiteral("gate"),
+         21,
          {QStringLiteral("USER gate"), QStringLiteral("PASS gatepw"), QStringLiteral("USER bob"),
           QStringLiteral("PASS pw")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString target =
-            c.targetPort == 21 ? QStringLiteral("ftp.example.net") : QStringLiteral("ftp.example.net:%1").arg(c.targetPort);
+        const QString target = c.targetPort == 21 ? QStringLiteral("ftp.example.net")
+                                                  : QStringLiteral("ftp.example.net:%1").arg(c.targetPort);
         FtpPeer proxy(m_home, QStringLiteral("bob:pw"), c.proxyUser + QStringLiteral(":gatepw"), target);
         ASSERT_GT(proxy.port(), 0);
         auto j = job(c.targetPort);

@@ -123,7 +123,8 @@ TEST_F(SmtpTest, MessageReachesEveryRecipientWithHeadersAndText) {
     EXPECT_EQ(m[QStringLiteral("from_name")].toString(), QStringLiteral("Skillwright \"Ålesund\""));
     EXPECT_EQ(m[QStringLiteral("from_address")].toString(), QStringLiteral("notify@example.org"));
     EXPECT_EQ(headers[QStringLiteral("To")].toString(), QStringLiteral("one@example.net, two@example.net"));
-    EXPECT_EQ(headers[QStringLiteral("Subject")].toString(), QStringLiteral("Skill Training Reminder — Ægir"));
+    EXPECT_EQ(headers[QStringLiteral("Subject")].toString(),
+              QStringLiteral("Skill Training Reminder — Ægir"));
     EXPECT_EQ(headers[QStringLiteral("MIME-Version")].toString(), QStringLiteral("1.0"));
     EXPECT_TRUE(headers[QStringLiteral("Message-ID")].toString().endsWith(QStringLiteral("@example.org>")));
     EXPECT_FALSE(headers[QStringLiteral("Date")].toString().isEmpty());
@@ -204,7 +205,8 @@ TEST_F(SmtpTest, AttachmentsGoAsFilePartsAndAreDeletedWhateverTheResult) {
         EXPECT_EQ(QByteArray::fromBase64(parts[0].toObject()[QStringLiteral("data")].toString().toLatin1()),
                   QByteArray("Pilot: 12,000,000 SP\n"));
         EXPECT_EQ(parts[1].toObject()[QStringLiteral("filename")].toString(), QStringLiteral("chart.jpg"));
-        EXPECT_EQ(QByteArray::fromBase64(parts[1].toObject()[QStringLiteral("data")].toString().toLatin1()), binary);
+        EXPECT_EQ(QByteArray::fromBase64(parts[1].toObject()[QStringLiteral("data")].toString().toLatin1()),
+                  binary);
         EXPECT_EQ(messages.first()[QStringLiteral("text")].toString(),
                   QStringLiteral("\r\ncharacter: Pilot\r\nskill training complete!\r\n"));
     }
@@ -302,11 +304,25 @@ TEST_F(SmtpTest, PopLoginComesFirstAndItsFailureStopsTheSending) {
     EXPECT_EQ(pop.log().count(QStringLiteral("Login: user=<alice>")), 2) << pop.log().toStdString();
 }
 
+TEST_F(SmtpTest, OfferedStartTlsIsUsedAndAnUntrustedCertificateStopsTheLogin) {
+    SmtpPeer peer(QStringLiteral("mailer:s3cret"), true);
+    ASSERT_GT(peer.port(), 0);
+    auto j = job(peer.port());
+    j->userName = QStringLiteral("mailer");
+    j->password = TSecure().Encipher(QStringLiteral("s3cret"));
+    const Report r = run(std::move(j));
+    EXPECT_EQ(r.resultCode, 201);
+    EXPECT_TRUE(r.errorText.contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
+        << r.errorText.toStdString();
+    EXPECT_TRUE(peer.messages().isEmpty());
+}
+
 TEST_F(SmtpTest, ReleasedHandlersLetAJobEndWhileTheInterfaceThreadWaits) {
     SmtpPeer peer;
     QObject receiver;
     bool handled = false;
-    TSMTP::Start(job(peer.port()), &receiver, [&](const TSMTP &) { handled = true; }, m_registry);
+    TSMTP::Start(
+        job(peer.port()), &receiver, [&](const TSMTP &) { handled = true; }, m_registry);
     // Shutdown: the interface thread waits for the jobs and runs no handler meanwhile.
     m_registry.ReleaseHandlers();
     EXPECT_TRUE(m_registry.WaitForWorkers(20000));
@@ -319,7 +335,8 @@ TEST_F(SmtpTest, AStopEndsAStalledJobAtOnce) {
     QObject receiver;
     auto j = job(silent.port());
     j->timeoutSeconds = 60;
-    TSMTP::Start(std::move(j), &receiver, [](const TSMTP &) {}, m_registry);
+    TSMTP::Start(
+        std::move(j), &receiver, [](const TSMTP &) {}, m_registry);
     QThread::msleep(200);
     QElapsedTimer clock;
     clock.start();

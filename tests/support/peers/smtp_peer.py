@@ -10,6 +10,8 @@ import email.policy
 import json
 import os
 import socket
+import ssl
+import subprocess
 import sys
 import time
 
@@ -78,6 +80,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--store", required=True)
     parser.add_argument("--login", help="USER:PASSWORD; sending then needs that login")
+    parser.add_argument("--starttls", action="store_true", help="offer STARTTLS with a self-signed certificate")
     args = parser.parse_args()
     os.makedirs(args.store, exist_ok=True)
     store = Store(args.store)
@@ -93,6 +96,15 @@ def main():
             return AuthResult(success=ok)
 
         kwargs = {"authenticator": authenticate, "auth_required": True, "auth_require_tls": False}
+
+    if args.starttls:
+        cert = os.path.join(args.store, "cert.pem")
+        key = os.path.join(args.store, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-subj", "/CN=127.0.0.1", "-days", "1"], check=True, capture_output=True)
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(cert, key)
+        kwargs["tls_context"] = context
 
     port = free_port()
     controller = Controller(store, hostname="127.0.0.1", port=port, **kwargs)
