@@ -10,12 +10,12 @@
 #include "notify/plannerlayout.h"
 #include "storage/cfg.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <random>
 
@@ -90,17 +90,17 @@ void BM_PlannerTick(benchmark::State &state)
 }
 BENCHMARK(BM_PlannerTick)->Arg(0)->Arg(int(kTenYears))->ArgName("entryAgeDays")->Unit(benchmark::kMicrosecond);
 
-// The best of several rounds, per tick, in microseconds.
+// The best of several rounds, per tick, in microseconds of this process's processor time (other
+// work on the machine does not count).
 double microsecondsPerTick(World &world)
 {
     double best = 1e300;
     for (int round = 0; round < 7; ++round) {
-        QElapsedTimer timer;
-        timer.start();
+        const std::clock_t begin = std::clock();
         constexpr int kTicks = 50;
         for (int i = 0; i < kTicks; ++i)
             world.tick();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1000.0 / kTicks);
+        best = std::min(best, double(std::clock() - begin) * 1e6 / CLOCKS_PER_SEC / kTicks);
     }
     return best;
 }

@@ -120,7 +120,8 @@ void TPlannerLayout::buildRows(const QList<TCharacter *> &characters)
             bar.color = step->helper                        ? m_options.colours.helper
                         : step->skill == c->trainingSkill ? m_options.colours.current
                                                           : m_options.colours.skill;
-            if (m_options.testBlocked && s > 0 && m_options.agenda)
+            // Marks show only on bars that are drawn: a long queue runs far past the strip's end.
+            if (m_options.testBlocked && s > 0 && m_options.agenda && bar.rect.left() <= axisRight())
                 bar.blocked = m_options.agenda->isBlocked(m_options.now + double(sum) * daysPerSecond);
             row.bars.push_back(std::move(bar));
         }

@@ -40,7 +40,9 @@ struct TPlannerBar {
     QString label;
     QRect rect;
     qint32 color = 0;
-    bool blocked = false; // its finish time falls inside a blocking schedule entry
+    // Its finish time falls inside a blocking schedule entry; tested only for bars that start on the
+    // strip.
+    bool blocked = false;
 };
 
 struct TPlannerRow {
