@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "characterproperties.h"
 #include "controller.h"
 #include "model/character.h"
 #include "model/skilltexts.h"
@@ -31,10 +32,12 @@ TCharacter *findCharacter(Controller &c, const QString &name, QTextStream &err)
     return character;
 }
 
-TQueueStyleOptions queueOptions(const Controller &c)
+TQueueStyleOptions queueOptions(Controller &c)
 {
     TQueueStyleOptions options;
     options.highlightBooks = c.cfg().HighlightBooks;
+    if (c.cfg().ShowAlertsHighlight)
+        options.isBlocked = [&schedule = c.schedule()](TDateTime t) { return schedule.IsBlocked(t); };
     return options;
 }
 
@@ -68,6 +71,31 @@ const QList<Command> &commands()
          QStringLiteral("print name, ID, account, skill points, training skill and its end per character"),
          [](Controller &c, const QStringList &, QTextStream &out, QTextStream &) {
              const QString text = c.CharacterListText();
+             if (!text.isEmpty())
+                 out << text << Qt::endl;
+             return Commands::kOk;
+         }},
+        {QStringLiteral("character"), QStringLiteral("show"), {QStringLiteral("NAME")},
+         QStringLiteral("print the character information rows (property, value, information)"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
+             TCharacter *character = findCharacter(c, a.at(0), err);
+             if (!character)
+                 return Commands::kFailure;
+             TCharacterProperties properties;
+             properties.Fill(*character, c.cfg());
+             try {
+                 properties.Tick(*character);
+             } catch (const std::exception &e) { // the training rows stay as filled, as in the window
+                 c.logger().LogError(character->name, QString::fromUtf8(e.what()), TLogger::kCaughtException,
+                                     QStringLiteral("updateTrainingInfo"));
+             }
+             out << properties.Text() << Qt::endl;
+             return Commands::kOk;
+         }},
+        {QStringLiteral("schedule"), QStringLiteral("show"), {},
+         QStringLiteral("print the schedule's rows (description, start, end, frequency)"),
+         [](Controller &c, const QStringList &, QTextStream &out, QTextStream &) {
+             const QString text = AgendaListing(c.schedule().list());
              if (!text.isEmpty())
                  out << text << Qt::endl;
              return Commands::kOk;

@@ -333,6 +333,8 @@ TSettingsHooks Controller::SettingsHooks()
             m_serverLog.Save();
     };
     hooks.saveStyles = [this] { m_styles.SaveToFile(m_cfg.AppDir + QStringLiteral("styles.dat")); };
+    hooks.loadSchedule = [this] { m_schedule.Load(m_cfg.AppDir + QStringLiteral("schedule.bfs")); };
+    hooks.saveSchedule = [this] { m_schedule.Save(); };
     return hooks;
 }
 
@@ -622,7 +624,10 @@ void Controller::TrainingTimeUpdateTimerTimer()
         // 1. Live figures of the displayed character.
         if (!m_state.isMinimized)
             Q_EMIT trainingTicked();
-        // 2-3. Notification rules and the planner join here once they exist.
+        // 2. Notification rules join here once they exist.
+        // 3.
+        if (!m_state.isMinimized)
+            Q_EMIT plannerTicked();
         // 4.
         UpdateCaption();
         // 5. The periodic version check joins here with the version checks.

@@ -4,6 +4,7 @@
 #include "model/baseskillset.h"
 #include "retrieval/accounts.h"
 #include "runstate.h"
+#include "schedule.h"
 #include "storage/cfg.h"
 #include "storage/logger.h"
 #include "storage/msgobj.h"
@@ -99,6 +100,7 @@ public:
     TBaseSkillSet &skills() { return m_skills; }
     const TBaseSkillSet &skills() const { return m_skills; }
     TLogger &logger() { return m_logger; }
+    Schedule &schedule() { return m_schedule; }
     TmsgObj &messages() { return m_messages; }
     TScriptProvider &scripts() { return m_scripts; }
     TTextLog &appLog() { return m_appLog; }
@@ -148,6 +150,7 @@ Q_SIGNALS:
     void layoutSaving();
     void charactersChanged(); // the character list was rebuilt
     void trainingTicked();    // live figures are due for a refresh
+    void plannerTicked();     // the planner strip is due for a redraw
     void captionChanged(const QString &caption);
     void statusPanelText(int panel, const QString &text);
     void trayRefreshRequested(int serverState);
@@ -193,6 +196,7 @@ private:
     Prompter &m_prompter;
     TCFG m_cfg;
     TLogger m_logger;
+    Schedule m_schedule{m_logger};
     TTextLog m_appLog{TTextLog::Stamp::TimeOfDay};
     TTextLog m_connectionLog;
     TTextLog m_actionLog;

@@ -1,5 +1,6 @@
 #include "characterpanel.h"
 
+#include "characterpropertyview.h"
 #include "controller.h"
 #include "model/character.h"
 #include "queuepanel.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 void FixLabelSize(QLabel *label, const QStringList &samples)
@@ -62,7 +64,8 @@ CharacterPanel::CharacterPanel(Controller &controller, QWidget *parent)
       m_complete(figure(this, "trainingComplete",
                         {QStringLiteral("FINISHED TRAINING"), QStringLiteral("88/88/8888 88:88:88")})),
       m_skillpoints(figure(this, "skillpoints", {QStringLiteral("-888,888,888,888  (888,888 SP/hour)")})),
-      m_warning(new QLabel(this)), m_queue(new QueuePanel(controller, this))
+      m_warning(new QLabel(this)), m_queue(new QueuePanel(controller, this)),
+      m_information(new CharacterPropertyView(controller, this))
 {
     m_list->setObjectName(QStringLiteral("characterList"));
     m_list->setIconSize(QSize(64, 64));
@@ -95,8 +98,12 @@ CharacterPanel::CharacterPanel(Controller &controller, QWidget *parent)
     summaryLayout->addWidget(m_warning);
     summaryLayout->addStretch();
 
+    auto *pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("characterPages"));
+    pages->addTab(m_information, QStringLiteral("Character Information"));
+    pages->addTab(summary, QStringLiteral("training summary"));
     auto *right = new QSplitter(Qt::Vertical, this);
-    right->addWidget(summary);
+    right->addWidget(pages);
     right->addWidget(m_queue);
     right->setStretchFactor(1, 3);
     auto *layout = new QHBoxLayout(this);
@@ -132,6 +139,7 @@ void CharacterPanel::select(int row)
     const QList<TCharacter *> &characters = m_controller.characterList();
     m_current = row >= 0 && row < characters.size() ? characters.at(row) : nullptr;
     m_queue->setCharacter(m_current);
+    m_information->ShowCharacter(m_current);
     tick();
     Q_EMIT currentChanged(m_current);
 }
@@ -166,6 +174,7 @@ void CharacterPanel::tick()
         m_header->setText(CharacterHeaderHtml(*m_current)); // unchanged text costs nothing
         showSummary(BuildTrainingSummary(*m_current));
         m_queue->tick();
+        m_information->tick();
     } catch (const std::exception &e) {
         // The figures stay as they were.
         const TSkill *skill = m_current->trainingSkill;

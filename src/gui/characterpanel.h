@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class CharacterPropertyView;
 class Controller;
 class QueuePanel;
 class TCharacter;
@@ -19,6 +20,7 @@ public:
     TCharacter *current() const { return m_current; }
     QListWidget *list() const { return m_list; }
     QueuePanel *queue() const { return m_queue; }
+    CharacterPropertyView *information() const { return m_information; }
     // The character's header and its training figures, as shown.
     QString summaryText() const;
 
@@ -48,6 +50,7 @@ private:
     QLabel *m_skillpoints;
     QLabel *m_warning;
     QueuePanel *m_queue;
+    CharacterPropertyView *m_information;
     TCharacter *m_current = nullptr;
 };
 

@@ -2,6 +2,10 @@
 
 #include "characterdialogs.h"
 #include "characterpanel.h"
+#include "characterpropertyview.h"
+#include "plannerpanel.h"
+#include "plannerstrip.h"
+#include "schedulewindow.h"
 #include "controller.h"
 #include "model/character.h"
 #include "queuepanel.h"
@@ -33,7 +37,8 @@
 
 MainWindow::MainWindow(Controller &controller, QWidget *parent)
     : QMainWindow(parent), m_controller(controller), m_skillTree(new SkillTreePanel(controller.skills(), this)),
-      m_characters(new CharacterPanel(controller, this)), m_tray(new TrayController(controller, *this, this))
+      m_characters(new CharacterPanel(controller, this)), m_tray(new TrayController(controller, *this, this)),
+      m_planner(new PlannerPanel(controller, this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Skillwright"));
@@ -56,12 +61,34 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
             m_books->setVisible(shown);
         else if (panel == TSettingsPanel::Characters)
             m_characters->setVisible(shown);
+        else if (panel == TSettingsPanel::Planner)
+            m_planner->setVisible(shown);
+        else if (panel == TSettingsPanel::CharacterNotes)
+            m_characters->information()->setNotesShown(shown);
     });
     // Room beyond the first sizes goes to the queue, whose columns are the widest content.
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
     splitter->setSizes({700, 320});
-    setCentralWidget(splitter);
+    // The planner strip runs under the queue, across the whole window.
+    m_plannerSplitter = new QSplitter(Qt::Vertical, this);
+    m_plannerSplitter->addWidget(splitter);
+    m_plannerSplitter->addWidget(m_planner);
+    m_plannerSplitter->setStretchFactor(0, 1);
+    m_plannerSplitter->setStretchFactor(1, 0);
+    m_plannerSplitter->setSizes({600, 148});
+    setCentralWidget(m_plannerSplitter);
+    connect(m_planner->strip(), &PlannerStrip::barClicked, this, &MainWindow::showPlannedSkill);
+    connect(m_planner, &PlannerPanel::highlightChanged, m_characters->queue(), &QueuePanel::refresh);
+    connect(m_characters->information(), &CharacterPropertyView::refreshRequested, this,
+            &MainWindow::refreshCurrentCharacter);
+    connect(&m_controller, &Controller::layoutLoaded, this, [this] {
+        m_characters->information()->applyLayout();
+        const int plannerHeight = std::max(1, m_controller.layout().planner);
+        const int total = std::max(m_plannerSplitter->height(), plannerHeight + 200);
+        m_plannerSplitter->setSizes({total - plannerHeight, plannerHeight});
+        m_planner->loadSettings();
+    });
     connect(m_skillTree, &SkillTreePanel::skillActivated, m_characters->queue(), &QueuePanel::addSkill);
     connect(&m_controller, &Controller::charactersChanged, this, &MainWindow::charactersReloaded);
     connect(&m_controller, &Controller::characterCleared, m_characters, &CharacterPanel::clearSelection);
@@ -115,15 +142,8 @@ void MainWindow::buildMenus()
     skills->addAction(QStringLiteral("Skills History"), this, &MainWindow::showSkillsHistory);
 
     QMenu *character = menuBar()->addMenu(QStringLiteral("&Character"));
-    character->addAction(QStringLiteral("Refresh Character Info"), this, [this] {
-        if (TCharacter *c = m_characters->current()) {
-            m_controller.PauseTrainingTick(true); // the character is rebuilt under the tick
-            c->RefreshCharacterInfo();
-            m_controller.PauseTrainingTick(false);
-            m_characters->queue()->refresh();
-            trainingTick();
-        }
-    });
+    character->addAction(QStringLiteral("Refresh Character Info"), this, &MainWindow::refreshCurrentCharacter);
+    character->addAction(QStringLiteral("Manage Your Schedule"), this, &MainWindow::showSchedule);
     character->addAction(QStringLiteral("Stop Training"), this, [this] {
         TCharacter *c = m_characters->current();
         if (c && m_controller.ConfirmManualChange()) {
@@ -191,6 +211,10 @@ void MainWindow::buildMenus()
         if (TCharacter *c = m_characters->current(); c && !c->DebugParseXML())
             m_controller.prompter().info(QStringLiteral("the character's XML could not be parsed"));
         m_characters->queue()->refresh();
+    });
+    m_debugMenu->addAction(QStringLiteral("schedule listing"), this, [this] {
+        (new TextWindow(QStringLiteral("schedule listing"), AgendaDiagnostic(m_controller.schedule().list()), this))
+            ->show();
     });
     m_debugMenu->addAction(QStringLiteral("reload scripts.bfs"), this, [this] {
         const QString problem = m_controller.ReloadScripts();
@@ -312,6 +336,35 @@ void MainWindow::runNewAccountWizard()
         m_controller.SettingsDialogClosed(true);
 }
 
+void MainWindow::refreshCurrentCharacter()
+{
+    TCharacter *c = m_characters->current();
+    if (!c)
+        return;
+    m_controller.PauseTrainingTick(true); // the character is rebuilt under the tick
+    c->RefreshCharacterInfo();
+    m_controller.PauseTrainingTick(false);
+    m_characters->queue()->refresh();
+    m_characters->information()->ShowCharacter(c);
+    trainingTick();
+}
+
+void MainWindow::showSchedule()
+{
+    ScheduleWindow window(m_controller, this);
+    window.exec();
+}
+
+void MainWindow::showPlannedSkill(TCharacter *character, const QString &skill)
+{
+    if (character && character != m_characters->current()) {
+        const qsizetype row = m_controller.characterList().indexOf(character);
+        if (row >= 0)
+            m_characters->list()->setCurrentRow(int(row));
+    }
+    m_skillTree->showSkill(skill);
+}
+
 void MainWindow::showBooks(TCharacter *character)
 {
     m_books->clear();
@@ -376,6 +429,9 @@ void MainWindow::exportIncident()
 void MainWindow::storeLayout()
 {
     TLayoutSettings &layout = m_controller.layout();
+    m_characters->information()->storeLayout();
+    if (m_planner->isVisible() && m_plannerSplitter->sizes().size() == 2)
+        layout.planner = std::max(1, m_plannerSplitter->sizes().at(1));
     layout.windowstate = isMaximized() ? TWindowState::Maximized : TWindowState::Normal;
     if (!isMaximized()) {
         const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();

@@ -6,6 +6,8 @@
 
 class Controller;
 class CharacterPanel;
+class PlannerPanel;
+class QSplitter;
 class SkillTreePanel;
 class QTimer;
 class QListWidget;
@@ -29,6 +31,7 @@ public:
     SkillTreePanel *skillTree() const { return m_skillTree; }
     CharacterPanel *characters() const { return m_characters; }
     TrayController *tray() const { return m_tray; }
+    PlannerPanel *planner() const { return m_planner; }
     QLabel *statusPanel(int index) const { return m_panels.value(index); }
 
     // Geometry and state from the layout settings.
@@ -44,6 +47,10 @@ public:
     void exportIncident();
     void showAttributeBreakdown();
     void showSettings();
+    // "Manage Your Schedule".
+    void showSchedule();
+    // "Refresh Character Info" of the current character.
+    void refreshCurrentCharacter();
     // First start without an account: the "New Account" wizard.
     void runNewAccountWizard();
     // The one-second training tick: live figures of the displayed character.
@@ -61,12 +68,16 @@ private:
     void rebuildSiblingMenu();
     void charactersReloaded();
     void showBooks(TCharacter *character);
+    // A bar of the planner strip was clicked.
+    void showPlannedSkill(TCharacter *character, const QString &skill);
 
     Controller &m_controller;
     SkillTreePanel *m_skillTree;
     CharacterPanel *m_characters;
     QHash<QString, QAction *> m_logActions;
     TrayController *m_tray;
+    PlannerPanel *m_planner;
+    QSplitter *m_plannerSplitter = nullptr;
     QListWidget *m_books = nullptr;
     QList<QLabel *> m_panels;
     QMenu *m_siblingMenu = nullptr;

@@ -197,6 +197,8 @@ void QueuePanel::refresh()
     }
     TQueueStyleOptions options;
     options.highlightBooks = m_controller.cfg().HighlightBooks;
+    if (m_controller.cfg().ShowAlertsHighlight)
+        options.isBlocked = [&schedule = m_controller.schedule()](TDateTime t) { return schedule.IsBlocked(t); };
     m_display = m_character->queue.QueueRows(options);
     const TTextStyle &styles = m_controller.styles();
     for (const TQueueRow &row : m_display.rows) {

@@ -98,3 +98,18 @@ void SkillTreePanel::showDetails(QTreeWidgetItem *item)
     html += QStringLiteral("<p>") + description + QStringLiteral("</p>");
     m_details->setHtml(html);
 }
+
+void SkillTreePanel::showSkill(const QString &name)
+{
+    for (int c = 0; c < m_tree->topLevelItemCount(); ++c) {
+        QTreeWidgetItem *category = m_tree->topLevelItem(c);
+        for (int i = 0; i < category->childCount(); ++i) {
+            QTreeWidgetItem *item = category->child(i);
+            if (item->text(0).compare(name, Qt::CaseInsensitive) == 0) {
+                m_tree->setCurrentItem(item);
+                m_tree->scrollToItem(item);
+                return;
+            }
+        }
+    }
+}

@@ -16,6 +16,8 @@ public:
     void clear();
     void rebuild();
     QTreeWidget *tree() const { return m_tree; }
+    // Selects the skill of that name (any letter case) and shows its details.
+    void showSkill(const QString &name);
 
 Q_SIGNALS:
     // A skill was double-clicked: its name.

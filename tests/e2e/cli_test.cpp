@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -341,6 +342,74 @@ TEST(CommandLine, characterAndQueueCommands_workOnStoredCharacters)
                    QStringLiteral("Nobody")})
                   .exitCode,
               1);
+}
+
+TEST(CommandLine, characterShow_printsThePropertyRows)
+{
+    QTemporaryDir dir;
+    const QString app = characterFolder(dir);
+    // A training that ends long after any clock this runs under.
+    const QString training = dir.filePath(QStringLiteral("XML/90000002.training.xml"));
+    writeFileBytes(training, readFileBytes(training).replace("03/03/2008 14:30:00", "03/03/2099 14:30:00"));
+    Result shown = run({QStringLiteral("--appdir"), app, QStringLiteral("character"), QStringLiteral("show"),
+                        QStringLiteral("Tor Vorn")});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    QStringList properties;
+    QHash<QString, QStringList> rows;
+    for (const QString &line : shown.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 3) << line.toStdString();
+        properties << fields.at(0);
+        rows.insert(fields.at(0), fields);
+    }
+    properties.removeAll(QStringLiteral("warning"));
+    EXPECT_EQ(properties,
+              (QStringList{"name", "account", "corporation", "intelligence", "perception", "charisma", "willpower",
+                           "memory", "learning", "ISK", "skillpoints", "clone", "currently training", "training left",
+                           "training complete", "last XML update", "origin", "type", "skill cache expiration",
+                           "training cache expiration", "implant cache expiration"}));
+    EXPECT_EQ(rows.value(QStringLiteral("name")).at(1), QStringLiteral("Tor Vorn"));
+    EXPECT_EQ(rows.value(QStringLiteral("account")).at(1), QStringLiteral("pilot"));
+    EXPECT_EQ(rows.value(QStringLiteral("ISK")).at(1), QStringLiteral("250,000"));
+    EXPECT_EQ(rows.value(QStringLiteral("clone")).at(1), QStringLiteral("please set clone info"));
+    EXPECT_EQ(rows.value(QStringLiteral("origin")).at(1), QStringLiteral("from file"));
+    EXPECT_NE(rows.value(QStringLiteral("currently training")).at(1), QStringLiteral("no skill in training"));
+    EXPECT_TRUE(rows.value(QStringLiteral("training left")).at(1).contains(QStringLiteral(" days, ")))
+        << "one training tick ran";
+    EXPECT_TRUE(rows.value(QStringLiteral("training complete")).at(1).contains(QStringLiteral("/2099 ")));
+
+    Result nobody = run({QStringLiteral("--appdir"), app, QStringLiteral("character"), QStringLiteral("show"),
+                         QStringLiteral("Nobody")});
+    EXPECT_EQ(nobody.exitCode, 1);
+    EXPECT_TRUE(nobody.out.isEmpty());
+}
+
+TEST(CommandLine, scheduleShow_printsTheRowsAndKeepsWhatItCannotRead)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("schedule.bfs"));
+    TSecure().WriteFile(
+        QStringLiteral("#:agenda item\r\nfleet op, \u00e9t\u00e9\r\n20080304193000\r\n20080304220000\r\nonce\r\nday\r\n255\r\n1\r\n \r\n"
+                       "#:agenda item\r\nsleep\r\n20080301230000\r\n20080302070000\r\nperiodical\r\nday\r\n255\r\n1\r\n \r\n"
+                       "#:agenda item\r\nwork\r\n20080303090000\r\n20080303170000\r\nperiodical\r\nworkday\r\n1\r\n0\r\n \r\n"
+                       "#:agenda item\r\ngym\r\n20080306180000\r\n20080306193000\r\nperiodical\r\nweek\r\nx\r\n1\r\n \r\n"),
+        file);
+    Result shown = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("schedule"), QStringLiteral("show")});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    EXPECT_EQ(shown.out, QStringLiteral("sleep\t23:00\t07:00\tevery day, starting at 01/03/2008\n"
+                                        "work\tMonday @ 09:00\tMonday @ 17:00\tevery workday, starting at 03/03/2008\n"
+                                        "fleet op, \u00e9t\u00e9\t04/03/2008 19:30\t04/03/2008 22:00\tonce\n"
+                                        "gym\tThursday @ 18:00\tThursday @ 19:30\tevery week, starting at 06/03/2008\n"));
+    // Saved again at shutdown, with the unreadable colour as the default.
+    EXPECT_TRUE(TSecure().ReadFile(file).contains(QStringLiteral("gym\r\n20080306180000\r\n20080306193000\r\nperiodical\r\nweek\r\n16759260\r\n")));
+
+    // A file enciphered with another passphrase shows nothing and is left as it was.
+    TSecure(QStringLiteral("not ours")).WriteFile(QStringLiteral("#:agenda item\r\nx\r\n0\r\n0\r\nonce\r\nday\r\n1\r\n1\r\n \r\n"), file);
+    const QByteArray foreign = readFileBytes(file);
+    Result unreadable = run({QStringLiteral("--appdir"), dir.path(), QStringLiteral("schedule"), QStringLiteral("show")});
+    EXPECT_EQ(unreadable.exitCode, 0);
+    EXPECT_TRUE(unreadable.out.isEmpty());
+    EXPECT_EQ(readFileBytes(file), foreign);
 }
 
 TEST(CommandLine, serverProbe_printsTheStatusPortsState)

@@ -61,6 +61,8 @@ public:
     bool visible = true;
     bool valid = true;
     bool deleted = false;
+    // A character list downloaded during this run named the character (not saved).
+    bool namedByDownloadedList = false;
 
     // Attributes.
     TAttributes baseAttributes;

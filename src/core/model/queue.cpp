@@ -510,9 +510,9 @@ QString TQueue::StepStyle(qsizetype position, const TQueueStyleOptions &options)
     return states.value(0, QStringLiteral("normal"));
 }
 
-void TQueue::LayoutBars(int stripWidth, int daysShown, int top, int bottom)
+std::vector<qint64> TQueue::LayoutBars(int stripWidth, int daysShown, int top, int bottom)
 {
-    const std::vector<qint64> seconds = AllStepSeconds();
+    std::vector<qint64> seconds = AllStepSeconds();
     const double scale = daysShown > 0 ? (stripWidth - 140) / (daysShown * kSecondsPerDay) : 0.0;
     qint64 sum = 0;
     for (qsizetype i = 0; i < count(); ++i) {
@@ -523,6 +523,7 @@ void TQueue::LayoutBars(int stripWidth, int daysShown, int top, int bottom)
         bar.top = top;
         bar.bottom = bottom;
     }
+    return seconds;
 }
 
 QString TQueue::BarHint(const TQueueItem &step)

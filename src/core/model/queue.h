@@ -122,8 +122,8 @@ public:
     // The one style a row is drawn in: an alert before a missing book before the kind of step.
     QString StepStyle(qsizetype position, const TQueueStyleOptions &options) const;
     // The planner strip's bars for one character's row: from x = 120, (stripWidth - 140) pixels
-    // for `daysShown` days; stores each step's barRect.
-    void LayoutBars(int stripWidth, int daysShown, int top, int bottom);
+    // for `daysShown` days; stores each step's barRect. Returns the step times it laid out.
+    std::vector<qint64> LayoutBars(int stripWidth, int daysShown, int top, int bottom);
     // The tooltip of a bar.
     static QString BarHint(const TQueueItem &step);
 

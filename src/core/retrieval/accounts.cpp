@@ -695,8 +695,10 @@ void TAccounts::handleList(TAccount &account, const THTTPResult &result)
         anyLine = true;
         if (id < 0)
             continue;
-        if (account.FindCharacterByID(id))
+        if (TCharacter *known = account.FindCharacterByID(id)) {
+            known->namedByDownloadedList = true;
             continue;
+        }
         if (TCharacter *byName = account.FindCharacter(name)) {
             if (onAppLog)
                 onAppLog(QStringLiteral("ParseCharacters: double data error: [%1<>%2] %3")
@@ -704,8 +706,9 @@ void TAccounts::handleList(TAccount &account, const THTTPResult &result)
                              .arg(id)
                              .arg(name));
             byName->characterID = id;
-        } else {
-            account.AddCharacter(name, id);
+            byName->namedByDownloadedList = true;
+        } else if (TCharacter *added = account.AddCharacter(name, id)) {
+            added->namedByDownloadedList = true;
         }
     }
 
