@@ -6,8 +6,10 @@
 #include "model/skilltexts.h"
 #include "retrieval/accounts.h"
 #include "retrieval/threadlist.h"
+#include "util/strings.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QTimer>
 #include <QTextStream>
@@ -39,6 +41,56 @@ TQueueStyleOptions queueOptions(Controller &c)
     if (c.cfg().ShowAlertsHighlight)
         options.isBlocked = [&schedule = c.schedule()](TDateTime t) { return schedule.IsBlocked(t); };
     return options;
+}
+
+// "action test N": what the rule's Test button shows, printed; mails are waited for.
+int testAction(Controller &c, const QString &index, QTextStream &out, QTextStream &err)
+{
+    NotificationService &service = c.notifications();
+    int n = -1;
+    if (!ReadInteger(index, &n) || n < 0 || size_t(n) >= service.rules().size()) {
+        err << "skillwright: no notification rule " << index << Qt::endl;
+        return Commands::kFailure;
+    }
+    TMyAction &rule = *service.rules()[size_t(n)];
+    QEventLoop loop;
+    QString shown;
+    std::optional<bool> sent;
+    const QMetaObject::Connection popup =
+        QObject::connect(&service, &NotificationService::reminderRequested, &loop, [&](const TReminder &r) {
+            QString text = r.text;
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            shown = r.heading + QLatin1Char('\n') + (r.message.isEmpty() ? QString() : r.message + QLatin1Char('\n')) +
+                    text.trimmed();
+        });
+    QObject::connect(&service, &NotificationService::testMailFinished, &loop, [&](const QString &text, bool ok) {
+        shown = text;
+        sent = ok;
+        loop.quit();
+    });
+    service.FireAction(rule, nullptr, true, false);
+    QObject::disconnect(popup);
+    switch (rule.action) {
+    case TActionKind::Email:
+        // The command runs outside the service's event loop: this loop is the only one running.
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        if (!sent)
+            loop.exec();
+        if (!sent)
+            shown = QStringLiteral("send error: no answer from the mail job within two minutes");
+        break;
+    case TActionKind::Sound:
+        shown = QFileInfo(rule.extra).isFile() ? QDir::toNativeSeparators(QFileInfo(rule.extra).absoluteFilePath())
+                                               : QStringLiteral("no sound file");
+        break;
+    case TActionKind::None:
+        shown = KindDescription(rule.action);
+        break;
+    case TActionKind::Message:
+        break;
+    }
+    out << shown << Qt::endl;
+    return rule.action == TActionKind::Email && !sent.value_or(false) ? Commands::kFailure : Commands::kOk;
 }
 
 const QList<Command> &commands()
@@ -182,6 +234,19 @@ const QList<Command> &commands()
                  loop.exec();
              out << text << Qt::endl;
              return sent.value_or(false) ? Commands::kOk : Commands::kFailure;
+         }},
+        {QStringLiteral("action"), QStringLiteral("list"), {},
+         QStringLiteral("print the notification rules: index, active (1/0) and description, tab-separated"),
+         [](Controller &c, const QStringList &, QTextStream &out, QTextStream &) {
+             const auto &rules = c.notifications().rules();
+             for (size_t i = 0; i < rules.size(); ++i)
+                 out << i << '\t' << (rules[i]->active ? 1 : 0) << '\t' << rules[i]->description() << Qt::endl;
+             return Commands::kOk;
+         }},
+        {QStringLiteral("action"), QStringLiteral("test"), {QStringLiteral("N")},
+         QStringLiteral("fire rule N as its editor's Test does and print what the user would see"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
+             return testAction(c, a.at(0), out, err);
          }},
         {QStringLiteral("threads"), QString(), {}, QStringLiteral("print the running network workers' status lines"),
          [](Controller &, const QStringList &, QTextStream &out, QTextStream &) {

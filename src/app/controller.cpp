@@ -59,6 +59,8 @@ Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m
     m_corpTimer.setInterval(60000);
     m_alertTimer.setInterval(1000);
     connect(&m_trainingTimer, &QTimer::timeout, this, &Controller::TrainingTimeUpdateTimerTimer);
+    connect(&m_notifications, &NotificationService::firstPassDone, this,
+            [this] { Q_EMIT trayRefreshRequested(m_state.serverState); });
     m_appLog.SetWriteDelay(1000);
     m_appLog.onDelayedWrite = [this](TTextLog::Write result) { ReportAppLogWrite(result); };
     connect(&m_updateTimer, &QTimer::timeout, this, [this] {
@@ -214,8 +216,15 @@ void Controller::Initialize()
         // 14. Accounts with their characters.
         LoadAccounts();
         // 15-16. Ship data and market groups: TODO (ship data).
-        // 17. Notification rules: kept as stored until rules are built from them (notification rules).
-        m_storedActions = m_cfg.settings().ReadSectionValues(QStringLiteral("action"));
+        // 17. Notification rules.
+        try {
+            const int rules =
+                m_notifications.Load(m_cfg.settings().ReadSectionValues(QStringLiteral("action")),
+                                     NotificationService::AllCharacters(m_accounts.get()));
+            AppLog(QStringLiteral("%1 actions loaded").arg(rules));
+        } catch (const std::exception &e) {
+            m_prompter.error(QStringLiteral("an error occurred loading the actions object: ") + QString::fromUtf8(e.what()));
+        }
         // 18. Characters.
         RefreshCharacterList();
         // 19. Window layout.
@@ -317,13 +326,7 @@ TSettingsHooks Controller::SettingsHooks()
         m_serverLog.file = m_cfg.ServerLogFile;
     };
     hooks.panelShown = [this](TSettingsPanel panel, bool shown) { Q_EMIT panelShown(panel, shown); };
-    // Notification rules are kept as stored until their editor exists: TODO (notification rules).
-    hooks.writeActions = [this](TIniFile &ini, bool incident) {
-        if (incident) // their e-mail addresses cannot be told apart yet, so none go into a report
-            return;
-        for (const QString &line : std::as_const(m_storedActions))
-            ini.WriteString(QStringLiteral("action"), NameOf(line), ValueOf(line));
-    };
+    hooks.writeActions = [this](TIniFile &ini, bool incident) { m_notifications.Write(ini, incident); };
     hooks.saveLog = [this](TSettingsLog log) {
         if (log == TSettingsLog::Action && !m_actionLog.lines().isEmpty())
             m_actionLog.Save();
@@ -624,7 +627,8 @@ void Controller::TrainingTimeUpdateTimerTimer()
         // 1. Live figures of the displayed character.
         if (!m_state.isMinimized)
             Q_EMIT trainingTicked();
-        // 2. Notification rules join here once they exist.
+        // 2.
+        m_notifications.CheckActionStatus(NotificationService::AllCharacters(m_accounts.get()), m_state.serverState);
         // 3.
         if (!m_state.isMinimized)
             Q_EMIT plannerTicked();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mailservice.h"
+#include "notifications.h"
 #include "model/baseskillset.h"
 #include "retrieval/accounts.h"
 #include "runstate.h"
@@ -108,6 +109,7 @@ public:
     TTextLog &actionLog() { return m_actionLog; }
     TServerLog &serverLog() { return m_serverLog; }
     MailService &mail() { return m_mail; }
+    NotificationService &notifications() { return m_notifications; }
     TRunState &state() { return m_state; }
     Prompter &prompter() { return m_prompter; }
 
@@ -201,6 +203,7 @@ private:
     TTextLog m_connectionLog;
     TTextLog m_actionLog;
     MailService m_mail{m_cfg, m_prompter, m_actionLog};
+    NotificationService m_notifications{m_cfg, m_mail, m_actionLog, m_logger};
     TServerLog m_serverLog;
     TmsgObj m_messages;
     TScriptProvider m_scripts;
@@ -210,7 +213,6 @@ private:
     QList<TCharacter *> m_characterList;
     TTextStyle m_styles;
     TLayoutSettings m_layout;
-    QStringList m_storedActions; // section `action` as read, kept until rules are built from it
     TStyleBasis m_styleBasis;
     QSize m_screenSize{1920, 1080};
     QString m_caption;

@@ -9,6 +9,7 @@
 #include "controller.h"
 #include "model/character.h"
 #include "queuepanel.h"
+#include "reminderwindows.h"
 #include "model/skilltexts.h"
 #include "prompter.h"
 #include "skilltreepanel.h"
@@ -115,6 +116,8 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
         else
             QApplication::restoreOverrideCursor();
     });
+    connect(&m_controller.notifications(), &NotificationService::reminderRequested, this,
+            [this](const TReminder &reminder) { ShowReminder(reminder, this); });
     connect(&m_controller, &Controller::debugMenuShown, this,
             [this](bool shown) { m_debugMenu->menuAction()->setVisible(shown); });
     connect(&m_controller, &Controller::layoutSaving, this, &MainWindow::storeLayout);
@@ -215,6 +218,13 @@ void MainWindow::buildMenus()
     m_debugMenu->addAction(QStringLiteral("schedule listing"), this, [this] {
         (new TextWindow(QStringLiteral("schedule listing"), AgendaDiagnostic(m_controller.schedule().list()), this))
             ->show();
+    });
+    m_debugMenu->addAction(QStringLiteral("test a skill pop-up"), this, [this] {
+        const TCharacter *c = m_characters->current();
+        m_controller.notifications().TestSkillPopupLater(c ? c->name : QString(),
+                                                         [this](const QString &name) -> const TCharacter * {
+                                                             return m_controller.FindCharacter(name);
+                                                         });
     });
     m_debugMenu->addAction(QStringLiteral("reload scripts.bfs"), this, [this] {
         const QString problem = m_controller.ReloadScripts();
@@ -322,7 +332,7 @@ void MainWindow::exportBaseSkills()
 
 void MainWindow::showSettings()
 {
-    SettingsDialog dialog(m_controller.cfg(), m_controller.accounts(), this);
+    SettingsDialog dialog(m_controller.cfg(), m_controller.accounts(), this, &m_controller.notifications());
     if (dialog.exec() == QDialog::Accepted)
         m_controller.SettingsDialogClosed(dialog.newAccountConfigured());
 }

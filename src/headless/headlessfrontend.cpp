@@ -25,6 +25,15 @@ void onSignal(int)
 HeadlessFrontEnd::HeadlessFrontEnd(Controller &controller, QObject *parent)
     : QObject(parent), m_controller(controller)
 {
+    // No window to show a pop-up rule in: what it would show goes to the application log.
+    connect(&controller.notifications(), &NotificationService::reminderRequested, this, [this](const TReminder &r) {
+        QStringList lines;
+        if (!r.message.isEmpty())
+            lines << r.message;
+        for (const QString &line : r.text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            lines << line;
+        m_controller.appLog().Add(QStringLiteral("friendly reminder: %1 - %2").arg(r.heading, lines.join(QStringLiteral("; "))));
+    });
 }
 
 HeadlessFrontEnd::~HeadlessFrontEnd()

@@ -318,6 +318,11 @@ bool TSMTP::popLogin(const TMyThreadList &registry) const {
 }
 
 void TSMTP::send(const TMyThreadList &registry) {
+    if (host.trimmed().isEmpty()) {
+        resultCode = kConnectFailed;
+        errorText = QStringLiteral("no SMTP server is set");
+        return;
+    }
     TCurlSession session(registry);
     CURL *curl = static_cast<CURL *>(session.handle());
     const bool implicitTls = port == kSmtpsPort;

@@ -6,6 +6,7 @@
 #include "folderspage.h"
 #include "generalpage.h"
 #include "loggingpage.h"
+#include "notificationpage.h"
 #include "proxypage.h"
 #include "smtppage.h"
 #include "updatepage.h"
@@ -16,7 +17,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-SettingsDialog::SettingsDialog(TCFG &cfg, TAccounts *accounts, QWidget *parent)
+SettingsDialog::SettingsDialog(TCFG &cfg, TAccounts *accounts, QWidget *parent, NotificationService *notifications)
     : QDialog(parent)
     , m_cfg(cfg)
     , m_accountsPage(new AccountsPage(cfg, accounts))
@@ -24,7 +25,8 @@ SettingsDialog::SettingsDialog(TCFG &cfg, TAccounts *accounts, QWidget *parent)
     , m_stack(new QStackedWidget(this)) {
     setWindowTitle(QStringLiteral("Settings"));
     m_pages = {new GeneralPage(cfg), new FoldersPage(cfg), new UpdatePage(cfg), new ProxyPage(cfg),
-               new SmtpPage(cfg),    new ExportPage(cfg),  new LoggingPage(cfg), new BubblePage(cfg),
+               new SmtpPage(cfg),    new NotificationPage(cfg, notifications, accounts),
+               new ExportPage(cfg),  new LoggingPage(cfg), new BubblePage(cfg),
                m_accountsPage};
     for (SettingsPage *page : std::as_const(m_pages)) {
         m_pageList->addItem(page->title());

@@ -4,6 +4,7 @@
 #include <QList>
 
 class AccountsPage;
+class NotificationService;
 class QListWidget;
 class QStackedWidget;
 class SettingsPage;
@@ -17,7 +18,9 @@ class SettingsDialog final : public QDialog {
     Q_OBJECT
 public:
     // `accounts` may be null while the accounts are not loaded; the accounts page then edits nothing.
-    SettingsDialog(TCFG &cfg, TAccounts *accounts, QWidget *parent = nullptr);
+    // Without `notifications` the notification page lists no rules and changes none.
+    SettingsDialog(TCFG &cfg, TAccounts *accounts, QWidget *parent = nullptr,
+                   NotificationService *notifications = nullptr);
 
     // After OK: an account was added, so the caller may offer to retrieve its data.
     bool newAccountConfigured() const;
