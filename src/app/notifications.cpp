@@ -29,8 +29,8 @@ QString skillName(const TSkill *skill) {
 
 } // namespace
 
-NotificationService::NotificationService(const TCFG &cfg, MailService &mail, TTextLog &actionLog, TLogger &logger,
-                                         QObject *parent)
+NotificationService::NotificationService(const TCFG &cfg, MailService &mail, TTextLog &actionLog,
+                                         TLogger &logger, QObject *parent)
     : QObject(parent)
     , m_cfg(cfg)
     , m_mail(mail)
@@ -91,7 +91,8 @@ void NotificationService::CheckActionStatus(const QList<const TCharacter *> &cha
             }
             rule.lastServerState = quint8(serverState);
         } catch (const std::exception &e) {
-            m_logger.LogAppError(rule.description(), QString::fromUtf8(e.what()), QStringLiteral("checkActionStatus"));
+            m_logger.LogAppError(rule.description(), QString::fromUtf8(e.what()),
+                                 QStringLiteral("checkActionStatus"));
         }
     }
     if (m_silentStartup) {
@@ -129,7 +130,8 @@ void NotificationService::checkServerRule(TMyAction &rule, int awaited, int serv
     FireAction(rule, nullptr, false, true);
 }
 
-void NotificationService::FireAction(TMyAction &rule, const TCharacter *character, bool test, bool resetAfter) {
+void NotificationService::FireAction(TMyAction &rule, const TCharacter *character, bool test,
+                                     bool resetAfter) {
     if (!test)
         rule.fired = true;
     const QString name = character ? character->name : QStringLiteral("system");
@@ -151,7 +153,8 @@ void NotificationService::FireAction(TMyAction &rule, const TCharacter *characte
         if (!test)
             m_actionLog.Add(QStringLiteral("%1 [%2] event: %3").arg(nowStamp(), name, rule.description()));
     } else if (!test) {
-        m_actionLog.Add(QStringLiteral("%1 [%2] silent(startup): %3").arg(nowStamp(), name, rule.description()));
+        m_actionLog.Add(
+            QStringLiteral("%1 [%2] silent(startup): %3").arg(nowStamp(), name, rule.description()));
     }
     if (resetAfter && !test)
         rule.resetState();
@@ -176,12 +179,14 @@ QString NotificationService::ReminderText(const TMyAction &rule, const TCharacte
     if (training) {
         text += QStringLiteral("skill: ") + skillName(training) + eol;
         text += QStringLiteral("level: ") +
-                QString::number(LevelForSkillPoints(training->baseSkill, character->LiveTrainingPoints())) + eol;
+                QString::number(LevelForSkillPoints(training->baseSkill, character->LiveTrainingPoints())) +
+                eol;
     } else {
         text += QStringLiteral("skill: NONE") + eol;
     }
     if (rule.offset < 0 && training)
-        text += QStringLiteral("training time remaining: ") + FormatDuration(1, SecondsLeft(*character)) + eol;
+        text +=
+            QStringLiteral("training time remaining: ") + FormatDuration(1, SecondsLeft(*character)) + eol;
     else
         text += QStringLiteral("skill training complete!") + eol;
     // The queue is only read.
@@ -189,7 +194,8 @@ QString NotificationService::ReminderText(const TMyAction &rule, const TCharacte
     const TSkill *next = nullptr;
     if (queue.count() > 0) {
         const TSkill *first = queue.at(0)->skill;
-        const bool firstIsTraining = training && skillName(first) == skillName(training) && !skillName(first).isEmpty();
+        const bool firstIsTraining =
+            training && skillName(first) == skillName(training) && !skillName(first).isEmpty();
         if (!firstIsTraining)
             next = first;
         else if (queue.count() > 1)
@@ -203,12 +209,12 @@ QString NotificationService::ReminderText(const TMyAction &rule, const TCharacte
 }
 
 void NotificationService::sendReminderMail(const TMyAction &rule, const TCharacter *character, bool test) {
-    m_mail.SendReminderMail(EventHeading(rule.event), ReminderText(rule, character), rule.extra, test,
-                            [this](const TSMTP &job) {
-                                m_mail.OnMailResult(job);
-                                if (job.interactive)
-                                    Q_EMIT testMailFinished(MailService::ResultText(job), job.resultCode == TSMTP::kSent);
-                            });
+    m_mail.SendReminderMail(
+        EventHeading(rule.event), ReminderText(rule, character), rule.extra, test, [this](const TSMTP &job) {
+            m_mail.OnMailResult(job);
+            if (job.interactive)
+                Q_EMIT testMailFinished(MailService::ResultText(job), job.resultCode == TSMTP::kSent);
+        });
 }
 
 void NotificationService::showReminder(const TMyAction &rule, const TCharacter *character) {
@@ -216,7 +222,8 @@ void NotificationService::showReminder(const TMyAction &rule, const TCharacter *
     r.heading = EventHeading(rule.event);
     r.stamp = nowStamp();
     const bool skillEvent = rule.event == TActionEvent::Skill;
-    r.text = skillEvent ? ReminderText(rule, character) : QStringLiteral("no additional information available");
+    r.text =
+        skillEvent ? ReminderText(rule, character) : QStringLiteral("no additional information available");
     r.snoozeText = skillEvent ? ReminderText(rule, character) : r.heading;
     r.message = rule.extra;
     r.outlookStyle = m_cfg.useOutlookStyleReminder;

@@ -21,10 +21,10 @@ class TTextLog;
 
 // A pop-up reminder as the front end shows it.
 struct TReminder {
-    QString heading;  // "Skill Training Reminder", "Server Up", ...
-    QString stamp;    // now, "dd/mm/yyyy hh:nn:ss"
-    QString text;     // the reminder text, or "no additional information available" for server events
-    QString message;  // the rule's own text, shown above
+    QString heading;    // "Skill Training Reminder", "Server Up", ...
+    QString stamp;      // now, "dd/mm/yyyy hh:nn:ss"
+    QString text;       // the reminder text, or "no additional information available" for server events
+    QString message;    // the rule's own text, shown above
     QString snoozeText; // what the second style shows on Snooze: the reminder text, or the heading
     bool outlookStyle = false;
     bool onTop = false;

@@ -53,7 +53,8 @@ ActionMessageForm::ActionMessageForm(const TReminder &reminder, QWidget *parent)
 ActionMessageOutlookForm::ActionMessageOutlookForm(const TReminder &reminder, QWidget *parent)
     : QDialog(parent)
     , m_information(new QLabel(QStringLiteral("Location:"), this)) {
-    setWindowTitle(QStringLiteral("Reminder - %1").arg(TDateTime::now().format(QStringLiteral("ddd dd/mm/yyyy hh:nn"))));
+    setWindowTitle(
+        QStringLiteral("Reminder - %1").arg(TDateTime::now().format(QStringLiteral("ddd dd/mm/yyyy hh:nn"))));
     auto *caption = new QLabel(QStringLiteral("Task Completed"), this);
     QFont font = caption->font();
     font.setBold(true);
@@ -84,8 +85,9 @@ ActionMessageOutlookForm::ActionMessageOutlookForm(const TReminder &reminder, QW
 }
 
 QDialog *ShowReminder(const TReminder &reminder, QWidget *parent) {
-    QDialog *window = reminder.outlookStyle ? static_cast<QDialog *>(new ActionMessageOutlookForm(reminder, parent))
-                                            : new ActionMessageForm(reminder, parent);
+    QDialog *window = reminder.outlookStyle
+                          ? static_cast<QDialog *>(new ActionMessageOutlookForm(reminder, parent))
+                          : new ActionMessageForm(reminder, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::ApplicationModal);
     if (reminder.onTop)

@@ -517,3 +517,57 @@ TEST(CommandLine, mailTest_sendsTheTestReminderAndPrintsTheBoxText)
         EXPECT_EQ(m[QStringLiteral("text")].toString(), QStringLiteral("\r\nno character data available\r\n"));
     }
 }
+
+TEST(CommandLine, actionListAndTest_showTheRulesAndWhatTheirTestShows)
+{
+    SmtpPeer smtp;
+    ASSERT_GT(smtp.port(), 0);
+    QTemporaryDir dir;
+    const QString sound = dir.filePath(QStringLiteral("done.wav"));
+    writeFileBytes(sound, "RIFF");
+    writeFileBytes(dir.filePath(QStringLiteral("settings.dat")),
+                   "[SMTP]\nhost=127.0.0.1\nport=" + QByteArray::number(smtp.port()) +
+                       "\n[action]\n"
+                       "0=1,skill,email,-900,[Nobody Here],pilot@example.net\n"
+                       "1=0,serverdown,message,0,[],Down, again [really]\n"
+                       "2=1,skill,sound,120,[]," + sound.toUtf8() + "\n"
+                       "3=1,skill,sound,0,[],/nowhere/gone.wav\n"
+                       "4=1,comet,shout,soon,[],\n");
+    const QStringList appDir{QStringLiteral("--appdir"), dir.path()};
+    const Result list = run(appDir + QStringList{QStringLiteral("action"), QStringLiteral("list")});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.out, QStringLiteral("0\t1\twith skill, send email 15 minutes before completion\n"
+                                       "1\t0\ton server down display message \n"
+                                       "2\t1\twith skill, play sound 2 minutes after completion\n"
+                                       "3\t1\twith skill, play sound upon completion\n"
+                                       "4\t1\twith skill, no action upon completion\n"));
+    EXPECT_TRUE(appLogText(dir.path()).contains(QStringLiteral("5 actions loaded")));
+
+    struct Case {
+        const char *index;
+        int exitCode;
+        QString out;
+    };
+    const QList<Case> cases{
+        {"0", 0, QStringLiteral("send succesful\n")},
+        {"1", 0, QStringLiteral("Server Down\nDown, again [really]\nno additional information available\n")},
+        {"2", 0, sound + QLatin1Char('\n')},
+        {"3", 0, QStringLiteral("no sound file\n")},
+        {"4", 0, QStringLiteral("no action\n")},
+        {"5", 1, QString()},
+        {"x", 1, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        const Result r = run(appDir + QStringList{QStringLiteral("action"), QStringLiteral("test"), QLatin1String(c.index)});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out);
+    }
+    ASSERT_EQ(smtp.messages().size(), 1);
+    EXPECT_EQ(smtp.messages().first()[QStringLiteral("text")].toString(),
+              QStringLiteral("\r\nno character data available\r\n"));
+    // A test logs nothing; the rules are saved back renumbered, the unknown character dropped.
+    const QString settings = QString::fromUtf8(readFileBytes(dir.filePath(QStringLiteral("settings.dat"))));
+    EXPECT_TRUE(settings.contains(QStringLiteral("0=1,skill,email,-900,[],pilot@example.net\n")));
+    EXPECT_TRUE(settings.contains(QStringLiteral("4=1,skill,none,0,[],\n")));
+}

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <ostream>
+
 // Pins "now" for the life of the object (the zone is the process's TZ, pinned by CTest).
 class PinnedClock {
 public:
@@ -15,6 +17,12 @@ public:
 private:
     FixedClock m_clock;
 };
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 QString testDataPath(const QString &relative);
 QByteArray readFileBytes(const QString &path);

@@ -53,14 +53,30 @@ QString cutFront(QString &text, QChar separator, int skip = 0) {
 
 } // namespace
 
-QString EventKeyword(TActionEvent event) { return QLatin1String(texts(event).keyword); }
-QString EventLabel(TActionEvent event) { return QLatin1String(texts(event).label); }
-QString EventDescription(TActionEvent event) { return QLatin1String(texts(event).description); }
-QString EventHeading(TActionEvent event) { return QLatin1String(texts(event).heading); }
-QString KindKeyword(TActionKind kind) { return QLatin1String(texts(kind).keyword); }
-QString KindLabel(TActionKind kind) { return QLatin1String(texts(kind).label); }
-QString KindDescription(TActionKind kind) { return QLatin1String(texts(kind).description); }
-QString KindExtraLabel(TActionKind kind) { return QLatin1String(texts(kind).extraLabel); }
+QString EventKeyword(TActionEvent event) {
+    return QLatin1String(texts(event).keyword);
+}
+QString EventLabel(TActionEvent event) {
+    return QLatin1String(texts(event).label);
+}
+QString EventDescription(TActionEvent event) {
+    return QLatin1String(texts(event).description);
+}
+QString EventHeading(TActionEvent event) {
+    return QLatin1String(texts(event).heading);
+}
+QString KindKeyword(TActionKind kind) {
+    return QLatin1String(texts(kind).keyword);
+}
+QString KindLabel(TActionKind kind) {
+    return QLatin1String(texts(kind).label);
+}
+QString KindDescription(TActionKind kind) {
+    return QLatin1String(texts(kind).description);
+}
+QString KindExtraLabel(TActionKind kind) {
+    return QLatin1String(texts(kind).extraLabel);
+}
 
 int AwaitedServerState(TActionEvent event) {
     switch (event) {
@@ -76,7 +92,8 @@ int AwaitedServerState(TActionEvent event) {
     return -1;
 }
 
-void TMyAction::loadFromString(const QString &stored, const std::function<bool(const QString &)> &knownCharacter) {
+void TMyAction::loadFromString(const QString &stored,
+                               const std::function<bool(const QString &)> &knownCharacter) {
     QString text = stored;
     active = text.startsWith(QLatin1Char('1'));
     cutFront(text, QLatin1Char(','));

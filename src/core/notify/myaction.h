@@ -45,9 +45,9 @@ public:
     bool active = true;
     TActionKind action = TActionKind::Email;
     TActionEvent event = TActionEvent::Skill;
-    QString extra;           // recipient(s), message text or sound file
-    qint32 offset = 0;       // seconds; < 0 before completion, > 0 after
-    QStringList characters;  // names; empty = every character
+    QString extra;          // recipient(s), message text or sound file
+    qint32 offset = 0;      // seconds; < 0 before completion, > 0 after
+    QStringList characters; // names; empty = every character
 
     // Run-time state.
     bool fired = false;

@@ -140,12 +140,13 @@ void ActionForm::updateEnabling() {
 void ActionForm::chooseExtra() {
     switch (TActionKind(m_action->currentIndex())) {
     case TActionKind::Email:
-        m_extra->setText(askText(QStringLiteral("send email"), QStringLiteral("please enter the recipient email address"),
+        m_extra->setText(askText(QStringLiteral("send email"),
+                                 QStringLiteral("please enter the recipient email address"),
                                  m_extra->text()));
         break;
     case TActionKind::Message:
-        m_extra->setText(
-            askText(QStringLiteral("display message"), QStringLiteral("please enter the message to display"), m_extra->text()));
+        m_extra->setText(askText(QStringLiteral("display message"),
+                                 QStringLiteral("please enter the message to display"), m_extra->text()));
         break;
     case TActionKind::Sound:
         if (const QString file = askSoundFile(); !file.isEmpty())

@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-NotificationPage::NotificationPage(TCFG &cfg, NotificationService *service, const TAccounts *accounts, QWidget *parent)
+NotificationPage::NotificationPage(TCFG &cfg, NotificationService *service, const TAccounts *accounts,
+                                   QWidget *parent)
     : SettingsPage(QStringLiteral("notification"), cfg, parent)
     , m_service(service)
     , m_list(new QListWidget(this)) {
@@ -44,7 +45,8 @@ NotificationPage::NotificationPage(TCFG &cfg, NotificationService *service, cons
     connect(add, &QPushButton::clicked, this, &NotificationPage::addRule);
     connect(edit, &QPushButton::clicked, this, [this] { editRow(m_list->currentRow()); });
     connect(remove, &QPushButton::clicked, this, [this] { deleteRow(m_list->currentRow()); });
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { editRow(m_list->row(item)); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { editRow(m_list->row(item)); });
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(add);
     buttons->addWidget(edit);
@@ -85,7 +87,8 @@ void NotificationPage::editRow(int row) {
 }
 
 void NotificationPage::deleteRow(int row) {
-    if (row < 0 || row >= int(m_rules.size()) || !confirm(QStringLiteral("Do you want to delete this action?")))
+    if (row < 0 || row >= int(m_rules.size()) ||
+        !confirm(QStringLiteral("Do you want to delete this action?")))
         return;
     delete m_list->takeItem(row);
     m_rules.erase(m_rules.begin() + row);

@@ -11,7 +11,8 @@ class TAccounts;
 class NotificationPage final : public SettingsPage {
     Q_OBJECT
 public:
-    NotificationPage(TCFG &cfg, NotificationService *service, const TAccounts *accounts, QWidget *parent = nullptr);
+    NotificationPage(TCFG &cfg, NotificationService *service, const TAccounts *accounts,
+                     QWidget *parent = nullptr);
 
     void apply() override;
 

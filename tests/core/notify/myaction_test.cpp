@@ -8,8 +8,7 @@ const auto kKnown = [](const QString &name) {
 };
 } // namespace
 
-TEST(MyAction, storedFormsAreCutAsTheyAlwaysWere)
-{
+TEST(MyAction, storedFormsAreCutAsTheyAlwaysWere) {
     struct Case {
         const char *stored;
         bool active;
@@ -20,17 +19,44 @@ TEST(MyAction, storedFormsAreCutAsTheyAlwaysWere)
         QString extra;
     };
     const QList<Case> cases{
-        {"1,skill,email,-300,[Ann Vale,Bo],a@x.net,b@y.org", true, TActionEvent::Skill, TActionKind::Email, -300,
-         {QStringLiteral("Ann Vale"), QStringLiteral("Bo")}, QStringLiteral("a@x.net,b@y.org")},
-        {"0,serverdown,sound,0,[],/sounds/down.wav", false, TActionEvent::ServerDown, TActionKind::Sound, 0, {},
+        {"1,skill,email,-300,[Ann Vale,Bo],a@x.net,b@y.org",
+         true,
+         TActionEvent::Skill,
+         TActionKind::Email,
+         -300,
+         {QStringLiteral("Ann Vale"), QStringLiteral("Bo")},
+         QStringLiteral("a@x.net,b@y.org")},
+        {"0,serverdown,sound,0,[],/sounds/down.wav",
+         false,
+         TActionEvent::ServerDown,
+         TActionKind::Sound,
+         0,
+         {},
          QStringLiteral("/sounds/down.wav")},
         // Names of characters that are gone are dropped; with none left the rule covers everyone.
-        {"1,skill,message,60,[Gone,Bo],keep, this [text]", true, TActionEvent::Skill, TActionKind::Message, 60,
-         {QStringLiteral("Bo")}, QStringLiteral("keep, this [text]")},
+        {"1,skill,message,60,[Gone,Bo],keep, this [text]",
+         true,
+         TActionEvent::Skill,
+         TActionKind::Message,
+         60,
+         {QStringLiteral("Bo")},
+         QStringLiteral("keep, this [text]")},
         {"1,skill,message,60,[Gone],", true, TActionEvent::Skill, TActionKind::Message, 60, {}, QString()},
         // Unknown words: the event stays at its default, the action becomes "none"; bad offsets read 0.
-        {"1,meteor,shout,soon,[],x", true, TActionEvent::Skill, TActionKind::None, 0, {}, QStringLiteral("x")},
-        {"1,serverstart,email,99999999999,[],", true, TActionEvent::ServerStart, TActionKind::Email, 0, {}, QString()},
+        {"1,meteor,shout,soon,[],x",
+         true,
+         TActionEvent::Skill,
+         TActionKind::None,
+         0,
+         {},
+         QStringLiteral("x")},
+        {"1,serverstart,email,99999999999,[],",
+         true,
+         TActionEvent::ServerStart,
+         TActionKind::Email,
+         0,
+         {},
+         QString()},
         {"", false, TActionEvent::Skill, TActionKind::None, 0, {}, QString()},
         {"garbage", false, TActionEvent::Skill, TActionKind::None, 0, {}, QStringLiteral("rbage")},
     };
@@ -47,8 +73,7 @@ TEST(MyAction, storedFormsAreCutAsTheyAlwaysWere)
     }
 }
 
-TEST(MyAction, roundTripAndIncidentCopy)
-{
+TEST(MyAction, roundTripAndIncidentCopy) {
     const QStringList stored{
         QStringLiteral("1,skill,email,-300,[Ann Vale,Bo],a@x.net,b@y.org"),
         QStringLiteral("0,serverdown,sound,0,[],/sounds/down, with comma.wav"),
@@ -73,8 +98,7 @@ TEST(MyAction, roundTripAndIncidentCopy)
     EXPECT_EQ(sound.asIncidentString(), stored.at(1));
 }
 
-TEST(MyAction, descriptionRoundsToMinutesWithTheRightUnit)
-{
+TEST(MyAction, descriptionRoundsToMinutesWithTheRightUnit) {
     struct Case {
         TActionEvent event;
         TActionKind action;
@@ -82,11 +106,13 @@ TEST(MyAction, descriptionRoundsToMinutesWithTheRightUnit)
         const char *text;
     };
     const QList<Case> cases{
-        {TActionEvent::Skill, TActionKind::Email, -900, "with skill, send email 15 minutes before completion"},
+        {TActionEvent::Skill, TActionKind::Email, -900,
+         "with skill, send email 15 minutes before completion"},
         {TActionEvent::Skill, TActionKind::Email, -60, "with skill, send email 1 minute before completion"},
         {TActionEvent::Skill, TActionKind::Sound, 0, "with skill, play sound upon completion"},
         {TActionEvent::Skill, TActionKind::Sound, 29, "with skill, play sound upon completion"},
-        {TActionEvent::Skill, TActionKind::Message, 120, "with skill, display message 2 minutes after completion"},
+        {TActionEvent::Skill, TActionKind::Message, 120,
+         "with skill, display message 2 minutes after completion"},
         {TActionEvent::Skill, TActionKind::None, 89, "with skill, no action 1 minute after completion"},
         {TActionEvent::ServerDown, TActionKind::Message, 300, "on server down display message "},
         {TActionEvent::ServerUp, TActionKind::Email, 0, "on server up send email "},
@@ -101,8 +127,7 @@ TEST(MyAction, descriptionRoundsToMinutesWithTheRightUnit)
     }
 }
 
-TEST(MyAction, historyAndState)
-{
+TEST(MyAction, historyAndState) {
     TMyAction a;
     EXPECT_TRUE(a.appliesTo(QStringLiteral("anyone")));
     a.characters = {QStringLiteral("Bo")};
