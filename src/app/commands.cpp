@@ -1,6 +1,8 @@
 #include "commands.h"
 
+#include "characterdocuments.h"
 #include "characterproperties.h"
+#include "export/exportcontent.h"
 #include "controller.h"
 #include "model/character.h"
 #include "model/skilltexts.h"
@@ -13,6 +15,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QTextStream>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -24,6 +27,9 @@ struct Command {
     QString help;
     std::function<int(Controller &, const QStringList &, QTextStream &, QTextStream &)> handler;
     QStringList choices = {}; // the values the first argument may take; any when empty
+    int optional = 0;         // trailing arguments that may be left out
+    bool variadic = false;    // the last argument may repeat
+    std::function<bool(const QStringList &)> valid = {}; // further checks of the arguments
 };
 
 TCharacter *findCharacter(Controller &c, const QString &name, QTextStream &err)
@@ -32,6 +38,66 @@ TCharacter *findCharacter(Controller &c, const QString &name, QTextStream &err)
     if (!character)
         err << "skillwright: no character named " << name << Qt::endl;
     return character;
+}
+
+bool isLevel(const QString &text)
+{
+    bool ok = false;
+    const int level = text.toInt(&ok);
+    return ok && level >= 0 && level <= 5;
+}
+
+bool isPoints(const QString &text)
+{
+    bool ok = false;
+    return text.toLongLong(&ok) >= 0 && ok;
+}
+
+// The skill's line after an offline edit: name, level and stored points.
+QString skillLine(const TCharacter &character, const QString &skillName)
+{
+    const TSkill *skill = character.skills.FindSkill(skillName);
+    if (!skill)
+        return skillName.trimmed() + QStringLiteral("\tnot trained");
+    return QStringLiteral("%1\t%2\t%3").arg(skill->BaseName()).arg(skill->Level()).arg(skill->skillPoints);
+}
+
+int reportEdit(const QString &problem, const QString &line, QTextStream &out, QTextStream &err)
+{
+    if (!problem.isEmpty()) {
+        err << problem << Qt::endl;
+        return Commands::kFailure;
+    }
+    out << line << Qt::endl;
+    return Commands::kOk;
+}
+
+// Bytes as an export file holds them, past the text stream's encoding.
+void writeBytes(QTextStream &out, const QByteArray &bytes)
+{
+    out.flush();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+int renderExport(Controller &c, const QStringList &a, QTextStream &out, QTextStream &err)
+{
+    const int content = ExportContent::FromKeyword(a.at(0));
+    const int format = ExportFormat::FromKeyword(a.at(1));
+    const QStringList names = a.mid(2);
+    if (ExportContent::IsImage(content)) {
+        err << "image file not available" << Qt::endl;
+        return Commands::kFailure;
+    }
+    if (content == ExportContent::kSnapshot) {
+        err << "skillwright: a snapshot is an archive; use character snapshot NAME FILE" << Qt::endl;
+        return Commands::kFailure;
+    }
+    const TExportRenderer renderer = CharacterDocuments(c).Renderer();
+    const QString body = content == ExportContent::kCharacterData ? renderer.renderCharacterData(names)
+                                                                   : renderer.renderText(content, format, names.first());
+    writeBytes(out, TExportRenderer::fileBytes(content, format, renderer.wrap(content, format, body)));
+    return Commands::kOk;
 }
 
 TQueueStyleOptions queueOptions(Controller &c)
@@ -143,6 +209,66 @@ const QList<Command> &commands()
              }
              out << properties.Text() << Qt::endl;
              return Commands::kOk;
+         }},
+        {QStringLiteral("character"), QStringLiteral("export"), {QStringLiteral("NAME")},
+         QStringLiteral("write the character XML to the export folder and print its path"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
+             TCharacter *character = findCharacter(c, a.at(0), err);
+             if (!character)
+                 return Commands::kFailure;
+             out << CharacterDocuments(c).ExportCharacterXML(*character) << Qt::endl;
+             return Commands::kOk;
+         }},
+        {QStringLiteral("character"), QStringLiteral("snapshot"), {QStringLiteral("NAME"), QStringLiteral("FILE")},
+         QStringLiteral("write the character's snapshot archive (tar) to FILE"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
+             TCharacter *character = findCharacter(c, a.at(0), err);
+             if (!character)
+                 return Commands::kFailure;
+             const QString path = QDir::current().absoluteFilePath(a.at(1));
+             character->WriteSnapshot(path);
+             out << path << Qt::endl;
+             return Commands::kOk;
+         }},
+        {QStringLiteral("skill"), QStringLiteral("train"), {QStringLiteral("NAME"), QStringLiteral("SKILL")},
+         QStringLiteral("start a manual training of SKILL; prints the training line"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
+             TCharacter *character = findCharacter(c, a.at(0), err);
+             if (!character)
+                 return Commands::kFailure;
+             const QString problem = CharacterDocuments(c).StartTraining(*character, a.at(1));
+             return reportEdit(problem, character->TrainingLineXML(), out, err);
+         }},
+        {QStringLiteral("skill"), QStringLiteral("set"),
+         {QStringLiteral("NAME"), QStringLiteral("SKILL"), QStringLiteral("LEVEL"), QStringLiteral("[POINTS]")},
+         QStringLiteral("set SKILL offline to LEVEL (and POINTS); prints the skill line"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
+             TCharacter *character = findCharacter(c, a.at(0), err);
+             if (!character)
+                 return Commands::kFailure;
+             const int level = a.at(2).toInt();
+             const TBaseSkill *base = c.skills().FindSkill(a.at(1).trimmed());
+             const qint64 points = a.size() > 3 ? a.at(3).toLongLong() : SkillPointsForLevel(level, base ? base->rank : 0);
+             const QString problem = CharacterDocuments(c).SetOffline(*character, a.at(1), level, points);
+             return reportEdit(problem, skillLine(*character, a.at(1)), out, err);
+         },
+         {}, 1, false,
+         [](const QStringList &a) { return isLevel(a.at(2)) && (a.size() < 4 || isPoints(a.at(3))); }},
+        {QStringLiteral("skill"), QStringLiteral("remove"), {QStringLiteral("NAME"), QStringLiteral("SKILL")},
+         QStringLiteral("remove SKILL from the stored character sheet; prints the skill line"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
+             TCharacter *character = findCharacter(c, a.at(0), err);
+             if (!character)
+                 return Commands::kFailure;
+             const QString problem = CharacterDocuments(c).Untrain(*character, a.at(1));
+             return reportEdit(problem, skillLine(*character, a.at(1)), out, err);
+         }},
+        {QStringLiteral("export"), QStringLiteral("render"),
+         {QStringLiteral("CONTENT"), QStringLiteral("FORMAT"), QStringLiteral("NAME...")},
+         QStringLiteral("print what a local export job of CONTENT and FORMAT writes for NAME"), renderExport, {}, 0, true,
+         [](const QStringList &a) {
+             return (a.at(0) == u"none" || ExportContent::FromKeyword(a.at(0)) != ExportContent::kNone) &&
+                    (a.at(1) == u"none" || ExportFormat::FromKeyword(a.at(1)) != ExportFormat::kNone);
          }},
         {QStringLiteral("schedule"), QStringLiteral("show"), {},
          QStringLiteral("print the schedule's rows (description, start, end, frequency)"),
@@ -279,9 +405,11 @@ const Command *find(const QStringList &args)
         return nullptr;
     for (const Command &c : commands()) {
         const qsizetype words = c.verb.isEmpty() ? 1 : 2;
-        if (args.size() != c.args.size() + words || c.noun != args.at(0) || (words == 2 && c.verb != args.at(1)))
+        const qsizetype given = args.size() - words;
+        if (given < c.args.size() - c.optional || (!c.variadic && given > c.args.size()) || c.noun != args.at(0) ||
+            (words == 2 && (args.size() < 2 || c.verb != args.at(1))))
             continue;
-        if (c.choices.isEmpty() || c.choices.contains(args.at(words)))
+        if ((c.choices.isEmpty() || c.choices.contains(args.at(words))) && (!c.valid || c.valid(args.mid(words))))
             return &c;
     }
     return nullptr;

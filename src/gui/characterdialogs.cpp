@@ -1,6 +1,8 @@
 #include "characterdialogs.h"
 
+#include "characterdocuments.h"
 #include "controller.h"
+#include "model/baseskill.h"
 #include "model/character.h"
 #include "prompter.h"
 #include "util/stamps.h"
@@ -11,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -132,4 +135,86 @@ void AddBlankCharacter(Controller &controller, QWidget *parent)
         controller.prompter().info(refusal);
     else
         controller.ReloadCharacterList();
+}
+
+SkillOfflineDialog::SkillOfflineDialog(const TCharacter &character, const QString &skillName, QWidget *parent)
+    : QDialog(parent), m_level(new QComboBox(this)), m_points(new QLineEdit(this))
+{
+    setWindowTitle(QStringLiteral("Change off-line properties"));
+    m_skill = character.database() ? character.database()->FindSkill(skillName) : nullptr;
+    m_rank = m_skill ? m_skill->rank : 0;
+    for (int l = 0; l <= 5; ++l)
+        m_level->addItem(QString::number(l));
+    m_points->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,12}")), m_points));
+    const int level = std::max(0, character.SkillLevel(skillName));
+    m_level->setCurrentIndex(level);
+    m_points->setText(QString::number(character.SkillPointsOf(skillName)));
+    connect(m_level, &QComboBox::activated, this, [this](int chosen) {
+        m_points->setText(QString::number(SkillPointsForLevel(chosen, m_rank)));
+    });
+    connect(m_points, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const int l = LevelForSkillPoints(m_skill, text.toLongLong());
+        if (l >= 0)
+            m_level->setCurrentIndex(l);
+    });
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("skill"), new QLabel(skillName, this));
+    form->addRow(QStringLiteral("level"), m_level);
+    form->addRow(QStringLiteral("skill points"), m_points);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+int SkillOfflineDialog::level() const
+{
+    return m_level->currentIndex();
+}
+
+qint64 SkillOfflineDialog::points() const
+{
+    return m_points->text().toLongLong();
+}
+
+namespace {
+bool reportOutcome(Controller &controller, const QString &problem)
+{
+    if (!problem.isEmpty())
+        controller.prompter().error(problem);
+    return problem.isEmpty();
+}
+} // namespace
+
+bool TrainSkillOffline(Controller &controller, TCharacter &character, const QString &skillName, QWidget *)
+{
+    if (character.SkillLevel(skillName) == 5) {
+        controller.prompter().info(QString::fromLatin1(CharacterDocuments::kLevel5));
+        return false;
+    }
+    if (!controller.ConfirmManualChange())
+        return false;
+    return reportOutcome(controller, CharacterDocuments(controller).StartTraining(character, skillName));
+}
+
+bool SetSkillOffline(Controller &controller, TCharacter &character, const QString &skillName, QWidget *parent)
+{
+    if (character.trainingSkill && character.trainingSkill->BaseName().compare(skillName, Qt::CaseInsensitive) == 0) {
+        controller.prompter().info(QString::fromLatin1(CharacterDocuments::kTrainingSkill));
+        return false;
+    }
+    SkillOfflineDialog dialog(character, skillName, parent);
+    if (dialog.exec() != QDialog::Accepted || !controller.ConfirmManualChange())
+        return false;
+    return reportOutcome(controller,
+                         CharacterDocuments(controller).SetOffline(character, skillName, dialog.level(), dialog.points()));
+}
+
+bool UntrainSkillOffline(Controller &controller, TCharacter &character, const QString &skillName, QWidget *)
+{
+    if (!controller.ConfirmManualChange())
+        return false;
+    return reportOutcome(controller, CharacterDocuments(controller).Untrain(character, skillName));
 }

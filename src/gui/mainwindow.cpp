@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "characterdocuments.h"
+
 #include "characterdialogs.h"
 #include "characterpanel.h"
 #include "characterpropertyview.h"
@@ -91,6 +93,22 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
         m_planner->loadSettings();
     });
     connect(m_skillTree, &SkillTreePanel::skillActivated, m_characters->queue(), &QueuePanel::addSkill);
+    const auto offlineEdit = [this](bool (*edit)(Controller &, TCharacter &, const QString &, QWidget *)) {
+        return [this, edit](const QString &skill) {
+            TCharacter *c = m_characters->current();
+            if (!c) {
+                m_controller.prompter().info(QStringLiteral("please select a character first"));
+                return;
+            }
+            if (edit(m_controller, *c, skill, this)) {
+                m_characters->queue()->refresh();
+                trainingTick();
+            }
+        };
+    };
+    connect(m_skillTree, &SkillTreePanel::trainRequested, this, offlineEdit(&TrainSkillOffline));
+    connect(m_skillTree, &SkillTreePanel::setOfflineRequested, this, offlineEdit(&SetSkillOffline));
+    connect(m_skillTree, &SkillTreePanel::untrainRequested, this, offlineEdit(&UntrainSkillOffline));
     connect(&m_controller, &Controller::charactersChanged, this, &MainWindow::charactersReloaded);
     connect(&m_controller, &Controller::characterCleared, m_characters, &CharacterPanel::clearSelection);
     connect(&m_controller, &Controller::trainingTicked, this, &MainWindow::trainingTick);
@@ -153,6 +171,18 @@ void MainWindow::buildMenus()
             c->StopTraining();
             m_characters->queue()->refresh();
             trainingTick();
+        }
+    });
+    character->addAction(QStringLiteral("Export Character as XML"), this, [this] {
+        TCharacter *c = m_characters->current();
+        if (!c) {
+            m_controller.prompter().info(QStringLiteral("please select a character first"));
+            return;
+        }
+        try {
+            m_controller.prompter().openUrl(QUrl::fromLocalFile(CharacterDocuments(m_controller).ExportCharacterXML(*c)));
+        } catch (const std::exception &e) {
+            m_controller.prompter().error(QString::fromUtf8(e.what()));
         }
     });
     character->addAction(QStringLiteral("Attribute Breakdown"), this, &MainWindow::showAttributeBreakdown);

@@ -125,8 +125,19 @@ QueuePanel::QueuePanel(Controller &controller, QWidget *parent)
     auto *train = makeButton(QStringLiteral("set as training skill"), this);
     connect(train, &QToolButton::clicked, this, [this] {
         const qsizetype position = currentPosition();
-        if (m_character && position >= 0 && m_controller.ConfirmManualChange())
+        if (!m_character || position < 0 || !m_controller.ConfirmManualChange())
+            return;
+        // The tick reads the training skill, which the refresh replaces.
+        const bool ticking = m_controller.trainingTimer().isActive();
+        m_controller.PauseTrainingTick(true);
+        try {
             apply(m_character->queue.SetAsTrainingSkill(position));
+        } catch (const std::exception &e) {
+            m_controller.prompter().error(QString::fromUtf8(e.what()));
+            refresh();
+        }
+        if (ticking)
+            m_controller.PauseTrainingTick(false);
     });
     trainingButtons->addWidget(train);
     auto *clear = makeButton(QStringLiteral("clear currently training skill"), this);

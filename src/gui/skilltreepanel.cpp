@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QMenu>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -36,6 +37,8 @@ SkillTreePanel::SkillTreePanel(const TBaseSkillSet &skills, QWidget *parent)
         if (item && item->data(0, kSkillRole).isValid())
             Q_EMIT skillActivated(item->text(0));
     });
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &SkillTreePanel::showContextMenu);
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current, QTreeWidgetItem *) { showDetails(current); });
 }
@@ -97,6 +100,19 @@ void SkillTreePanel::showDetails(QTreeWidgetItem *item)
     description.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     html += QStringLiteral("<p>") + description + QStringLiteral("</p>");
     m_details->setHtml(html);
+}
+
+void SkillTreePanel::showContextMenu(const QPoint &at)
+{
+    QTreeWidgetItem *item = m_tree->itemAt(at);
+    if (!item || !item->data(0, kSkillRole).isValid())
+        return;
+    const QString name = item->text(0);
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Set as skill in training"), this, [this, name] { Q_EMIT trainRequested(name); });
+    menu.addAction(QStringLiteral("Change off-line properties"), this, [this, name] { Q_EMIT setOfflineRequested(name); });
+    menu.addAction(QStringLiteral("Un-train skill"), this, [this, name] { Q_EMIT untrainRequested(name); });
+    menu.exec(m_tree->viewport()->mapToGlobal(at));
 }
 
 void SkillTreePanel::showSkill(const QString &name)

@@ -22,9 +22,14 @@ public:
 Q_SIGNALS:
     // A skill was double-clicked: its name.
     void skillActivated(const QString &name);
+    // The context menu's offline edits of the shown character.
+    void trainRequested(const QString &name);
+    void setOfflineRequested(const QString &name);
+    void untrainRequested(const QString &name);
 
 private:
     void showDetails(QTreeWidgetItem *item);
+    void showContextMenu(const QPoint &at);
 
     const TBaseSkillSet &m_skills;
     QTreeWidget *m_tree;

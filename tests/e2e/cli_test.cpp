@@ -571,3 +571,66 @@ TEST(CommandLine, actionListAndTest_showTheRulesAndWhatTheirTestShows)
     EXPECT_TRUE(settings.contains(QStringLiteral("0=1,skill,email,-900,[],pilot@example.net\n")));
     EXPECT_TRUE(settings.contains(QStringLiteral("4=1,skill,none,0,[],\n")));
 }
+
+TEST(CommandLine, offlineEditsAndDocuments_workOnTheStoredSheet)
+{
+    QTemporaryDir dir;
+    const QString app = characterFolder(dir);
+    const QString training = dir.filePath(QStringLiteral("XML/90000002.training.xml"));
+    writeFileBytes(training, readFileBytes(training).replace("03/03/2008 14:30:00", "03/03/2099 14:30:00"));
+    const auto cli = [&app](QStringList args) {
+        args.prepend(app);
+        args.prepend(QStringLiteral("--appdir"));
+        return run(args);
+    };
+    const QString vorn = QStringLiteral("Tor Vorn");
+
+    Result set = cli({"skill", "set", vorn, "Gunnery", "3"});
+    EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
+    EXPECT_EQ(set.out, u"Gunnery\t3\t8000\n");
+    EXPECT_TRUE(readFileBytes(dir.filePath(QStringLiteral("XML/90000002.xml"))).contains("typeName=\"Gunnery\""));
+    Result refused = cli({"skill", "set", vorn, "Caldari Frigate", "3"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err.trimmed(), u"you can not change the properties for the currently training skill");
+    EXPECT_EQ(cli({"skill", "set", vorn, "Gunnery", "6"}).exitCode, 2);
+
+    EXPECT_EQ(cli({"skill", "set", vorn, "Spaceship Command", "5", "256000"}).out, u"Spaceship Command\t5\t256000\n");
+    Result done = cli({"skill", "train", vorn, "Spaceship Command"});
+    EXPECT_EQ(done.exitCode, 1);
+    EXPECT_EQ(done.err.trimmed(), u"this skill has already been trained to level 5");
+    Result train = cli({"skill", "train", vorn, "Navigation"});
+    EXPECT_EQ(train.exitCode, 0) << train.err.toStdString();
+    EXPECT_TRUE(train.out.startsWith(u"<character><name>Tor Vorn</name><ID>90000002</ID><training><skillName>Navigation"
+                                     "</skillName><rank>1</rank><spStart>0</spStart><done>"))
+        << train.out.toStdString();
+    EXPECT_TRUE(readFileBytes(training).contains("<info>manual skill training</info>"));
+    Result removed = cli({"skill", "remove", vorn, "Gunnery"});
+    EXPECT_EQ(removed.out, u"Gunnery\tnot trained\n");
+    EXPECT_FALSE(readFileBytes(dir.filePath(QStringLiteral("XML/90000002.xml"))).contains("Gunnery"));
+
+    Result exported = cli({"character", "export", vorn});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    EXPECT_EQ(exported.out.trimmed(), QDir(dir.filePath(QStringLiteral("export"))).absoluteFilePath("Tor Vorn.xml"));
+    EXPECT_TRUE(readFileBytes(exported.out.trimmed()).startsWith("<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n"
+                                                                 "<character>\r\n  <control>SW2004</control>\r\n"));
+    const QString archive = dir.filePath(QStringLiteral("vorn.tar"));
+    EXPECT_EQ(cli({"character", "snapshot", vorn, archive}).exitCode, 0);
+    EXPECT_TRUE(readFileBytes(archive).contains("90000002.training.xml"));
+    EXPECT_EQ(cli({"character", "snapshot", vorn, dir.filePath(QStringLiteral("none/vorn.tar"))}).exitCode, 1);
+
+    Result queue = cli({"export", "render", "queue", "text", vorn});
+    EXPECT_EQ(queue.exitCode, 0);
+    EXPECT_TRUE(queue.out.startsWith(u"QUEUED SKILLS\r\n \r\ncharacter: Tor Vorn\r\n")) << queue.out.toStdString();
+    Result html = cli({"export", "render", "skillcat", "html", vorn});
+    EXPECT_TRUE(html.out.contains(u"<link rel=\"stylesheet\" href=\"export.css\" type=\"text/css\" />"));
+    EXPECT_TRUE(html.out.contains(u"<h1>Skills Sorted by Category</h1>"));
+    Result data = cli({"export", "render", "jskwrit", "none", "Nobody", vorn});
+    EXPECT_TRUE(data.out.contains(u"\r\n<character><name>Tor Vorn</name>"));
+    EXPECT_FALSE(data.out.contains(u"Nobody"));
+    EXPECT_EQ(cli({"export", "render", "queue", "text", "Nobody"}).out, QString());
+    Result image = cli({"export", "render", "spgraph", "none", vorn});
+    EXPECT_EQ(image.exitCode, 1);
+    EXPECT_EQ(image.err.trimmed(), u"image file not available");
+    EXPECT_EQ(cli({"export", "render", "pie", "text", vorn}).exitCode, 2);
+    EXPECT_EQ(cli({"export", "render", "queue", "text"}).exitCode, 2);
+}

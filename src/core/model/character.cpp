@@ -493,14 +493,13 @@ void TCharacter::RefreshCharacterInfo()
 
 void TCharacter::startTrainingFromQueue(const QString &skillName)
 {
-    // TODO(offline edits): StartManualTraining of the skill, then RefreshCharacterInfo.
-    Q_UNUSED(skillName);
+    StartManualTraining(skillName);
+    RefreshCharacterInfo();
 }
 
 void TCharacter::clearTrainingFromQueue()
 {
-    if (QFileInfo::exists(trainingFile))
-        QFile::remove(trainingFile);
+    DeleteTrainingFile();
     RefreshCharacterInfo();
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class TAccount;
+struct TBaseSkill;
 class TBaseSkillSet;
 class TCFG;
 
@@ -180,6 +181,32 @@ public:
     int CloneRow() const;
     void SelectClone(int row);
 
+    // Offline edits of the stored sheet (characteredits.cpp). Each reads the sheet file, changes it
+    // through the sheet processor's path list and writes it back whole; on an error the character and
+    // its files are left as they were. The caller refreshes the character afterwards.
+    // A name the database does not know does nothing. Throws SkwError.
+    void StartManualTraining(const QString &skillName);
+    // Errors come as "setAsCompleted [/skill] message" and "unTrain [/skill] message".
+    void setAsCompleted(const QString &skillName, int level, qint64 points);
+    void unTrain(const QString &skillName);
+    void DeleteTrainingFile();
+
+    // Documents (characterdocuments.cpp): lines joined with CR LF, values escaped for XML.
+    QString PropertiesXML(bool isPublic) const;
+    QString QueueXML() const;
+    QString BooksXML() const;
+    QString SkillsXML() const;
+    QString AggregateXML() const;
+    QString LocationXML() const;
+    // Whole documents, each line ending in CR LF.
+    QString CharacterXML() const;
+    QString CorpCharacterXML() const;
+    QString TrainingLineXML() const;
+    // A ustar archive of the character's files, replaced whole; throws EFileError.
+    void WriteSnapshot(const QString &archivePath) const;
+    // The name as a file name: separators cannot lead out of the folder it is put in.
+    QString FileSafeName() const;
+
     // The ISK balance at a moment, from the .isk lines; -1 before the first line.
     qint64 IskAt(TDateTime moment) const;
 
@@ -204,6 +231,7 @@ private:
     void progress(const QString &text) const;
     void selectTrainingSkill(const QString &skillName);
     void readSheetFile(const QString &path, bool isTraining, int *step);
+    void startManualTraining(const TBaseSkill &skill);
     // Histories, notes and signature script; each file is written only when its content changed.
     void saveSideFiles() const;
 

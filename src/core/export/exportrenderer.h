@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class TAccounts;
+class TCFG;
+class TCharacter;
+class TScriptProvider;
+
+// The bodies of the export contents for one character (or, for the character-data document, for
+// several) and their wrapping into the export page templates. Contents and formats are the numbers
+// of exportcontent.h. Reads the model only; main thread.
+class TExportRenderer {
+public:
+    static constexpr const char *kNotice = "free for personal use, see the web page for details";
+    static constexpr const char *kWebPage = "https://skillwright.northgale.example/";
+    static constexpr const char *kNoSheet = "character XML file not found";
+
+    TExportRenderer(const TAccounts *accounts, const TScriptProvider &scripts, const TCFG &cfg);
+
+    // The body of a report content (0 to 4, 6, 12), every line ending in CR LF; empty for other
+    // contents and for a name that matches no character.
+    QString renderText(int content, int format, const QString &characterName) const;
+    // The path of a new image file for an image content. Empty: no image can be drawn yet.
+    QString renderImage(int content, const QString &characterName) const;
+    // The character-data document of the names that match a character, in list order.
+    QString renderCharacterData(const QStringList &characterNames) const;
+    QStringList header(int content, int format, const TCharacter &character) const;
+    QStringList footer(int format) const;
+
+    // A text body made into the page its format asks for: the "ExportXML" and "ExportHTML" templates.
+    QString wrap(int content, int format, const QString &body) const;
+    // The bytes a delivery writes for a wrapped text: XML and HTML in ISO-8859-1 as the pages
+    // declare, the stored character sheet as it was read, plain text in UTF-8.
+    static QByteArray fileBytes(int content, int format, const QString &text);
+
+    TCharacter *findCharacter(const QString &name) const;
+
+    // The training-time report's interval of a skill needing `seconds`; a negative time stays in
+    // the previous interval.
+    static QString TrainingInterval(qint64 seconds, const QString &previous);
+
+private:
+    QStringList sheetBody(int format, const TCharacter &c) const;
+    QStringList queueBody(int format, const TCharacter &c) const;
+    QStringList categoryBody(int format, const TCharacter &c) const;
+    QStringList trainingTimeBody(int content, int format, const TCharacter &c) const;
+    QStringList levelCountBody(int format, const TCharacter &c) const;
+    QString styleText() const;
+
+    const TAccounts *m_accounts;
+    const TScriptProvider &m_scripts;
+    const TCFG &m_cfg;
+};
