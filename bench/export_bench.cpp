@@ -73,7 +73,7 @@ void BM_Render(benchmark::State &state)
         benchmark::DoNotOptimize(body);
     }
     state.counters["lines"] = double(lines);
-    state.SetLabel((ExportContent::Keyword(content) + u' ' + ExportFormat::Keyword(format)).toStdString());
+    state.SetLabel(QString(ExportContent::Keyword(content) + u' ' + ExportFormat::Keyword(format)).toStdString());
 }
 
 // The floor: as many formatted lines as the largest render, made with QString::arg and joined.

@@ -404,7 +404,7 @@ QStringList TExportRenderer::trainingTimeBody(int content, int format, const TCh
     std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.key < b.key; });
 
     const QString trainingName = c.trainingSkill ? c.trainingSkill->BaseName() : QString();
-    const TDateTime now = TDateTime::now();
+    const QDateTime nowLocal = TDateTime::now().toLocal();
     QString interval;
     bool opened = false;
     for (const Row &row : rows) {
@@ -431,8 +431,10 @@ QStringList TExportRenderer::trainingTimeBody(int content, int format, const TCh
         const int percentValue = training ? percentDone(c, *c.trainingSkill, true) : skill.PercentDone();
         const QString percent = QString::number(percentValue) + u'%';
         const QString duration = FormatDuration(withFinish ? kShortForm : kLongForm, row.seconds);
-        const QString finish =
-            QLocale::c().toString(AddSeconds(now, row.seconds).toLocal(), QStringLiteral("dddd d MMMM h:mm:ss"));
+        // Date formatting is the dearest step of a row: only where the report shows it.
+        const QString finish = withFinish && level < 5 ? QLocale::c().toString(nowLocal.addSecs(row.seconds),
+                                                                               QStringLiteral("dddd d MMMM h:mm:ss"))
+                                                       : QString();
         if (format == kText) {
             if (level == 5) {
                 lines << QStringLiteral("  %1 [ 5  ] (%2) training complete%3")

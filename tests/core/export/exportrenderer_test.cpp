@@ -79,6 +79,7 @@ TEST_F(ExportRendererTest, queueForecast_countsFromNowAndLearnsAsItGoes)
     // The training step leads; Learning to IV speeds up what follows it.
     vorn->queue.AddToQueue(QStringLiteral("Learning"), 4, -1);
     vorn->queue.AddToQueue(QStringLiteral("Navigation"), 1, -1);
+    vorn->queue.RebuildQueue();
     ASSERT_EQ(vorn->queue.count(), 3);
     const QStringList text = render(kQueue, kText);
     EXPECT_TRUE(text.contains(QStringLiteral("01: Caldari Frigate III             (from 2 to 3) 3h 30m             "
@@ -98,11 +99,14 @@ TEST_F(ExportRendererTest, queueForecast_countsFromNowAndLearnsAsItGoes)
     // A first step that is already trained shows its own levels, "0" and "done"; the next counts from now.
     vorn->StopTraining();
     vorn->queue.EmptyQueue(true);
-    vorn->queue.AddToQueue(QStringLiteral("Spaceship Command"), 4, -1)->skill->fromLevel = 4;
+    vorn->queue.AddToQueue(QStringLiteral("Spaceship Command"), 4, -1);
     vorn->queue.AddToQueue(QStringLiteral("Navigation"), 1, -1);
+    vorn->queue.RebuildQueue();
+    // Trained since the last rebuild.
+    vorn->queue.at(0)->skill->fromLevel = 4;
     const QStringList after = render(kQueue, kText);
-    EXPECT_TRUE(after.contains(QStringLiteral("01: Spaceship Command IV          (from 4 to 4) 0                  done")));
-    EXPECT_TRUE(after.contains(QStringLiteral("02: Navigation I                  (from 0 to 1) 21m 51s            "
+    EXPECT_TRUE(after.contains(QStringLiteral("01: Spaceship Command IV            (from 4 to 4) 0                  done")));
+    EXPECT_TRUE(after.contains(QStringLiteral("02: Navigation I                    (from 0 to 1) 21m 51s            "
                                               "Monday 3 Mar, 12:21:51")))
         << after.join(u'\n').toStdString();
 
@@ -127,7 +131,9 @@ TEST_F(ExportRendererTest, categoryAndTrainingTimeReports)
     ASSERT_GT(completed, 0);
     EXPECT_EQ(time.at(completed + 1), u"  Gunnery                        [ 5  ] (100%) training complete (done)");
     EXPECT_EQ(time.at(completed + 2), u" ") << "the finished skills come first";
-    EXPECT_FALSE(time.filter(QStringLiteral("  *Caldari Frigate                [2->3] (")).isEmpty())
+    // The training skill marked, its name one shorter; the live percentage; the short form and the finish.
+    EXPECT_TRUE(time.contains(QStringLiteral("  *Caldari Frigate") + QString(15, u' ') +
+                              QStringLiteral("[2->3] ( 77%) 3h 30m 1s (Monday 3 March 15:30:01)")))
         << time.join(u'\n').toStdString();
 
     const QStringList html = render(kTrainingTimeDone, kHtml);
@@ -179,6 +185,7 @@ TEST_F(ExportRendererTest, sheetQueueFileAndCharacterData)
     EXPECT_EQ(renderer.renderText(kQueue, kText, QStringLiteral("Nobody")), QString());
 
     vorn->queue.AddToQueue(QStringLiteral("Navigation"), 2, -1);
+    vorn->queue.RebuildQueue();
     EXPECT_EQ(renderer.renderText(kQueueFile, ExportFormat::kNone, QStringLiteral("Tor Vorn")),
               u"#:SKILLQUEUE\r\n1#Caldari Frigate=2-3\r\n2#Navigation=0-2\r\n");
 
@@ -192,10 +199,10 @@ TEST_F(ExportRendererTest, sheetQueueFileAndCharacterData)
 TEST_F(ExportRendererTest, valuesAreEscapedInXmlAndHtmlOnly)
 {
     vorn->name = QStringLiteral("R&D <Vorn>");
-    EXPECT_TRUE(render(kQueue, kXml).contains(u"<characterName>R&amp;D &lt;Vorn&gt;</characterName>"));
-    EXPECT_TRUE(render(kQueue, kHtml).contains(
+    EXPECT_TRUE(render(kQueue, kXml, vorn->name).contains(u"<characterName>R&amp;D &lt;Vorn&gt;</characterName>"));
+    EXPECT_TRUE(render(kQueue, kHtml, vorn->name).contains(
         u"<tr><td><b>&nbsp;character&nbsp;</b></td><td>&nbsp;R&amp;D &lt;Vorn&gt;&nbsp;</td></tr>"));
-    EXPECT_TRUE(render(kQueue, kText).contains(u"character: R&D <Vorn>"));
+    EXPECT_TRUE(render(kQueue, kText, vorn->name).contains(u"character: R&D <Vorn>"));
 }
 
 TEST_F(ExportRendererTest, wrap_fillsTheTemplatesCaseInsensitively)

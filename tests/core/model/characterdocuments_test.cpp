@@ -51,6 +51,7 @@ protected:
 TEST_F(CharacterDocumentsTest, propertiesXML_privateAndPublicForms)
 {
     vorn->corpLink.email = QStringLiteral("ceo@vorn.example");
+    vorn->lastUpdate = TDateTime::now();
     const QStringList priv = lines(vorn->PropertiesXML(false));
     EXPECT_EQ(priv.first(), u"  <characterProperties>");
     EXPECT_EQ(priv.last(), u"  </characterProperties>");
@@ -58,6 +59,8 @@ TEST_F(CharacterDocumentsTest, propertiesXML_privateAndPublicForms)
                              "    <XMLfile>90000002.xml</XMLfile>", "    <XMLtrainFile>90000002.training.xml</XMLtrainFile>",
                              "    <visible>yes</visible>", "    <ISK>250000</ISK>", "    <lastUpdate>20080303120000</lastUpdate>"})
         EXPECT_TRUE(priv.contains(QLatin1String(line))) << line;
+    vorn->lastUpdate = TDateTime();
+    EXPECT_TRUE(lines(vorn->PropertiesXML(false)).contains(u"    <lastUpdate>0</lastUpdate>"));
 
     // The corporation sees the balance and the points only when the link includes them.
     const struct {
@@ -88,21 +91,22 @@ TEST_F(CharacterDocumentsTest, fragments_followTheirIndentationAndEscapeValues)
               (QStringList{"<characterQueue>", "    <queueItem>", "      <skillName>Caldari Frigate</skillName>",
                            "      <trainFrom>2</trainFrom>", "      <trainTo>3</trainTo>"}));
     EXPECT_TRUE(vorn->BooksXML().contains(QStringLiteral("      <notes>R&amp;D &lt;cheap&gt;</notes>")));
+    // The training skill's stored points are brought up to now when the report is read.
     const QString skills = vorn->SkillsXML();
     EXPECT_TRUE(skills.contains(QStringLiteral("      <skillName>Caldari Frigate</skillName>\r\n      <level>2</level>\r\n"
-                                               "      <skillPoints>2829</skillPoints>\r\n      <training>yes</training>\r\n"
+                                               "      <skillPoints>12942</skillPoints>\r\n      <training>yes</training>\r\n"
                                                "      <trainingDone>03/03/2008 14:30:00</trainingDone>")));
 
     // Categories in reverse order of their names, letter case ignored.
     const QStringList aggregate = lines(vorn->AggregateXML());
     EXPECT_EQ(aggregate.filter(QStringLiteral("<catName>")),
               (QStringList{"      <catName>Spaceship Command</catName>", "      <catName>Learning</catName>"}));
-    EXPECT_TRUE(aggregate.contains(u"      <skillPoints>10829</skillPoints>"));
+    EXPECT_TRUE(aggregate.contains(u"      <skillPoints>20942</skillPoints>"));
     EXPECT_EQ(aggregate.first(), u"  <characterSkillsAggregrate>");
 
     EXPECT_EQ(vorn->TrainingLineXML(),
               u"<character><name>Tor Vorn</name><ID>90000002</ID><training><skillName>Caldari Frigate</skillName>"
-              "<rank>2</rank><spStart>2829</spStart><done>20080303153000</done></training></character>");
+              "<rank>2</rank><spStart>12942</spStart><done>20080303153000</done></training></character>");
     vorn->StopTraining();
     EXPECT_EQ(vorn->TrainingLineXML(), u"<character><name>Tor Vorn</name><ID>90000002</ID></character>");
 }

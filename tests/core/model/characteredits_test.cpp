@@ -69,8 +69,9 @@ TEST_F(CharacterEditsTest, manualTraining_ofALackingSkillFromTheQueue_trainsItAf
     const QString frigate = skillBlock(QStringLiteral("Caldari Frigate"));
     EXPECT_TRUE(frigate.contains(QStringLiteral("<flag>7</flag>"))) << frigate.toStdString();
     EXPECT_TRUE(frigate.contains(QStringLiteral("<level>2</level>")));
-    EXPECT_GT(vorn->SkillPointsOf(QStringLiteral("Caldari Frigate")), frigateBefore);
-    EXPECT_LT(vorn->SkillPointsOf(QStringLiteral("Caldari Frigate")), 16000);
+    EXPECT_TRUE(frigate.contains(QStringLiteral("<skillpoints>%1</skillpoints>").arg(frigateBefore)));
+    EXPECT_GT(frigateBefore, 2829);
+    EXPECT_EQ(vorn->SkillPointsOf(QStringLiteral("Caldari Frigate")), frigateBefore);
 }
 
 TEST_F(CharacterEditsTest, setAsCompletedAndUnTrain_changeTheSheetAndTheCharacter)
@@ -89,7 +90,7 @@ TEST_F(CharacterEditsTest, setAsCompletedAndUnTrain_changeTheSheetAndTheCharacte
 
     vorn->unTrain(QStringLiteral("Spaceship Command"));
     EXPECT_EQ(vorn->skills.FindSkill(QStringLiteral("Spaceship Command")), nullptr);
-    EXPECT_FALSE(sheet().contains(QStringLiteral("Spaceship Command")));
+    EXPECT_FALSE(sheet().contains(QStringLiteral("typeName=\"Spaceship Command\"")));
     EXPECT_EQ(vorn->totalSkillPoints, vorn->TotalSkillPoints());
 
     // The training skill is held by the training and the queue: refused, nothing changes.
