@@ -1,5 +1,6 @@
 #pragma once
 
+#include "igbservice.h"
 #include "mailservice.h"
 #include "model/baseskillset.h"
 #include "retrieval/accounts.h"
@@ -108,6 +109,7 @@ public:
     TTextLog &actionLog() { return m_actionLog; }
     TServerLog &serverLog() { return m_serverLog; }
     MailService &mail() { return m_mail; }
+    IgbService &igb() { return m_igb; }
     TRunState &state() { return m_state; }
     Prompter &prompter() { return m_prompter; }
 
@@ -208,6 +210,8 @@ private:
     // After the skill database: characters reference its skills.
     std::unique_ptr<TAccounts> m_accounts;
     QList<TCharacter *> m_characterList;
+    // Freed before the accounts: its connections wait for pages that read the characters.
+    IgbService m_igb{m_cfg, m_scripts, m_prompter, m_logger};
     TTextStyle m_styles;
     TLayoutSettings m_layout;
     QStringList m_storedActions; // section `action` as read, kept until rules are built from it
