@@ -15,6 +15,7 @@ int main(int argc, char **argv)
     page += "</BODY></HTML>";
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(100);
     server.set_keep_alive_timeout(3);
     server.Get(".*", [&page](const httplib::Request &, httplib::Response &res) {

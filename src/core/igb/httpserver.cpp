@@ -88,6 +88,7 @@ void THTTPserver::start()
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    server->set_tcp_nodelay(true); // small pages: Nagle would hold each answer back for the delayed ACK
     server->set_payload_max_length(kMaxBodyBytes);
     server->set_read_timeout(5);
     server->set_write_timeout(5);
