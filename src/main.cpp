@@ -66,6 +66,8 @@ int main(int argc, char **argv)
     const bool gui = !launch.headless && !launch.command && !launch.infoOnly;
     using GuiApp = GuardedApplication<QApplication>;
     using CoreApp = GuardedApplication<QCoreApplication>;
+    if (gui) // the built-in browser window (Qt WebEngine) shares the GL context of the widgets
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     std::unique_ptr<QCoreApplication> app(gui ? static_cast<QCoreApplication *>(new GuiApp(argc, argv))
                                               : new CoreApp(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("Skillwright"));

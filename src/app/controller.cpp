@@ -61,6 +61,8 @@ Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m
     connect(&m_trainingTimer, &QTimer::timeout, this, &Controller::TrainingTimeUpdateTimerTimer);
     connect(&m_notifications, &NotificationService::firstPassDone, this,
             [this] { Q_EMIT trayRefreshRequested(m_state.serverState); });
+    m_igb.findCharacter = [this](const QString &name) { return FindCharacter(name); };
+    m_igb.characterList = [this] { return m_characterList; };
     m_appLog.SetWriteDelay(1000);
     m_appLog.onDelayedWrite = [this](TTextLog::Write result) { ReportAppLogWrite(result); };
     connect(&m_updateTimer, &QTimer::timeout, this, [this] {
@@ -498,7 +500,8 @@ void Controller::ApplySettings()
     } else {
         m_serverTimer.stop();
     }
-    // 4. The in-game browser server starts or stops here: TODO (in-game browser).
+    // 4.
+    m_igb.Apply();
     // 5.
     Q_EMIT statusPanelText(1, UpdateModeText(m_cfg.UpdateMode));
     // 6.
@@ -779,7 +782,7 @@ void Controller::ShutDown()
         }
         ConnectionLog(QStringLiteral("%1 [ ] closing skillwright").arg(connectionTime()));
         AppLog(QStringLiteral("closing skillwright"));
-        // The in-game browser server stops here: TODO (in-game browser).
+        m_igb.Stop();
         Q_EMIT statusMessage(QStringLiteral("shutting down, please wait..(saving layout)"));
     });
     m_state.shutDownDone = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "igbservice.h"
 #include "mailservice.h"
 #include "notifications.h"
 #include "model/baseskillset.h"
@@ -110,6 +111,7 @@ public:
     TServerLog &serverLog() { return m_serverLog; }
     MailService &mail() { return m_mail; }
     NotificationService &notifications() { return m_notifications; }
+    IgbService &igb() { return m_igb; }
     TRunState &state() { return m_state; }
     Prompter &prompter() { return m_prompter; }
 
@@ -211,6 +213,8 @@ private:
     // After the skill database: characters reference its skills.
     std::unique_ptr<TAccounts> m_accounts;
     QList<TCharacter *> m_characterList;
+    // Freed before the accounts: its connections wait for pages that read the characters.
+    IgbService m_igb{m_cfg, m_scripts, m_prompter, m_logger};
     TTextStyle m_styles;
     TLayoutSettings m_layout;
     TStyleBasis m_styleBasis;

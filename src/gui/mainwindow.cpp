@@ -9,6 +9,7 @@
 #include "plannerstrip.h"
 #include "schedulewindow.h"
 #include "controller.h"
+#include "igbbrowserwindow.h"
 #include "model/character.h"
 #include "queuepanel.h"
 #include "reminderwindows.h"
@@ -57,6 +58,8 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
     skillSide->addWidget(m_books);
     splitter->addWidget(skillSide);
     connect(m_characters, &CharacterPanel::currentChanged, this, &MainWindow::showBooks);
+    connect(m_characters, &CharacterPanel::currentChanged, this,
+            [this](TCharacter *c) { m_controller.igb().SetShownCharacter(c ? c->name : QString()); });
     connect(m_books, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { m_characters->queue()->addSkill(item->text()); });
     connect(&m_controller, &Controller::panelShown, this, [this](TSettingsPanel panel, bool shown) {
@@ -149,6 +152,7 @@ void MainWindow::buildMenus()
     file->addAction(QStringLiteral("Settings.."), this, &MainWindow::showSettings);
     file->addAction(QStringLiteral("New Account"), this, &MainWindow::runNewAccountWizard);
     file->addAction(QStringLiteral("Retrieve Skill Data"), this, [this] { m_controller.RetrieveSkillData(); });
+    file->addAction(QStringLiteral("IGB Access"), this, [this] { OpenIgbAccess(m_controller, this); });
     file->addSeparator();
     file->addAction(QStringLiteral("export BaseSkills as XML"), this, &MainWindow::exportBaseSkills);
     file->addSeparator();

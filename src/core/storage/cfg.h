@@ -139,6 +139,8 @@ public:
     bool UpdateServerStatus = false;
     bool HTTPserverEnabled = false;
     int HTTPserverPort = 26000;
+    // Loopback unless the user serves another machine on purpose: the pages show notes and character data.
+    QString HTTPserverAddress = QStringLiteral("127.0.0.1");
     bool UpdateOnStartup = false;
     bool DoubleCheckASP = true;
     bool minimizeOnClose = false;

@@ -174,6 +174,7 @@ KeyList loadStep5(TCFG &c)
         {kApplication, "UpdateServerStatus", &c.UpdateServerStatus},
         {kApplication, "HTTPserverEnabled", &c.HTTPserverEnabled},
         {kApplication, "HTTPserverPort", &c.HTTPserverPort},
+        {kApplication, "HTTPserverAddress", &c.HTTPserverAddress},
         {kApplication, "UpdateOnStartup", &c.UpdateOnStartup},
         {kApplication, "DoubleCheckASP", &c.DoubleCheckASP},
     };
@@ -288,6 +289,7 @@ KeyList saveStep2(TCFG &c)
         {kApplication, "ServerStatusInterval", &c.ServerStatusInterval},
         {kApplication, "HTTPserverEnabled", &c.HTTPserverEnabled},
         {kApplication, "HTTPserverPort", &c.HTTPserverPort},
+        {kApplication, "HTTPserverAddress", &c.HTTPserverAddress},
         {kApplication, "DoubleCheckASP", &c.DoubleCheckASP},
     };
 }

@@ -2,6 +2,8 @@
 
 #include "accountspage.h"
 #include "bubblepage.h"
+#include "igbpage.h"
+#include "igbpage.h"
 #include "exportpage.h"
 #include "folderspage.h"
 #include "generalpage.h"
@@ -27,7 +29,7 @@ SettingsDialog::SettingsDialog(TCFG &cfg, TAccounts *accounts, QWidget *parent, 
     m_pages = {new GeneralPage(cfg), new FoldersPage(cfg), new UpdatePage(cfg), new ProxyPage(cfg),
                new SmtpPage(cfg),    new NotificationPage(cfg, notifications, accounts),
                new ExportPage(cfg),  new LoggingPage(cfg), new BubblePage(cfg),
-               m_accountsPage};
+               new IgbPage(cfg),     m_accountsPage};
     for (SettingsPage *page : std::as_const(m_pages)) {
         m_pageList->addItem(page->title());
         m_stack->addWidget(page);

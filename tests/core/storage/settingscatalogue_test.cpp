@@ -30,6 +30,7 @@ const CatalogueKey kWrittenKeys[] = {
     {"application", "ServerStatusInterval", "60", "120"},
     {"application", "HTTPserverEnabled", "0", "1"},
     {"application", "HTTPserverPort", "26000", "26001"},
+    {"application", "HTTPserverAddress", "127.0.0.1", "0.0.0.0"},
     {"application", "DoubleCheckASP", "1", "0"},
     {"application", "XMLdir", "%APPDIR%/XML/", "%APPDIR%/xml2/"},
     {"application", "Portraitdir", "%APPDIR%/portraits/", "%APPDIR%/pics/"},
