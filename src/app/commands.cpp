@@ -8,6 +8,7 @@
 #include "model/skilltexts.h"
 #include "retrieval/accounts.h"
 #include "retrieval/threadlist.h"
+#include "export/ftp.h"
 #include "util/strings.h"
 
 #include <QDir>
@@ -107,6 +108,44 @@ TQueueStyleOptions queueOptions(Controller &c)
     if (c.cfg().ShowAlertsHighlight)
         options.isBlocked = [&schedule = c.schedule()](TDateTime t) { return schedule.IsBlocked(t); };
     return options;
+}
+
+// Starts exports and waits (two minutes at most) until their deliveries have ended. `test`: prints
+// each 308 report as it comes and the message-box text of the result; else the action-log lines.
+int runExports(Controller &c, QTextStream &out, const std::function<void()> &start, bool test)
+{
+    ExportService &exports = c.exports();
+    QEventLoop loop;
+    int finals = 0;
+    bool failed = false;
+    const QMetaObject::Connection results = QObject::connect(
+        &exports, &ExportService::resultReported, &loop,
+        [&](int code, const QString &message, const QString &, bool, const QString &jobName) {
+            if (test)
+                out << (code == TFTP::kThrottled ? c.actionLog().lines().first()
+                                                 : ExportService::ResultBoxText(code, message, jobName))
+                    << Qt::endl;
+            else
+                out << c.actionLog().lines().first() << Qt::endl;
+            if (code != TFTP::kThrottled) {
+                ++finals;
+                failed = failed || code != 0;
+            }
+            if (exports.pending() == 0)
+                loop.quit();
+        });
+    start();
+    // The command runs outside the service's event loop: this loop is the only one running.
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    if (exports.pending() > 0)
+        loop.exec();
+    QObject::disconnect(results);
+    if (exports.pending() > 0) {
+        out << "the deliveries did not end within two minutes" << Qt::endl;
+        return Commands::kFailure;
+    }
+    // The trigger reports through its lines; a test through its outcome.
+    return test && (failed || finals == 0) ? Commands::kFailure : Commands::kOk;
 }
 
 // "action test N": what the rule's Test button shows, printed; mails are waited for.
@@ -341,6 +380,36 @@ const QList<Command> &commands()
              for (qsizetype i = 0; i < accounts->count(); ++i)
                  out << accounts->at(i)->userName << '\t' << accounts->at(i)->statusText << Qt::endl;
              return Commands::kOk;
+         }},
+        {QStringLiteral("export"), QStringLiteral("list"), {},
+         QStringLiteral("print the export jobs: name, active, location, content, format, minutes, next run"),
+         [](Controller &c, const QStringList &, QTextStream &out, QTextStream &) {
+             const TExportList &list = c.exports().list();
+             for (qsizetype i = 0; i < list.count(); ++i) {
+                 const TExportItem &job = *list.at(i);
+                 out << job.name << '\t' << (job.active ? 1 : 0) << '\t' << LocationKeyword(job.location) << '\t'
+                     << ExportContent::Keyword(job.content) << '\t' << FormatKeyword(job.format) << '\t'
+                     << job.minutes << '\t'
+                     << (job.nextRun.isNull() ? QStringLiteral("0")
+                                              : job.nextRun.format(QStringLiteral("dd/mm/yyyy hh:nn:ss")))
+                     << Qt::endl;
+             }
+             return Commands::kOk;
+         }},
+        {QStringLiteral("export"), QStringLiteral("run"), {QStringLiteral("NAME")},
+         QStringLiteral("run the export job as its editor's Test does and print the outcome"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
+             TExportItem *job = c.exports().list().find(a.at(0));
+             if (!job) {
+                 err << "skillwright: no export job named " << a.at(0) << Qt::endl;
+                 return Commands::kFailure;
+             }
+             return runExports(c, out, [&] { c.exports().RunJob(*job, true); }, true);
+         }},
+        {QStringLiteral("export"), QStringLiteral("trigger"), {},
+         QStringLiteral("run the manual export jobs and print the action-log lines of their deliveries"),
+         [](Controller &c, const QStringList &, QTextStream &out, QTextStream &) {
+             return runExports(c, out, [&] { c.exports().RunDue(true); }, false);
          }},
         {QStringLiteral("mail"), QStringLiteral("test"), {QStringLiteral("ADDRESS")},
          QStringLiteral("send a test reminder mail with the SMTP settings and print the outcome"),

@@ -59,6 +59,9 @@ Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m
     m_corpTimer.setInterval(60000);
     m_alertTimer.setInterval(1000);
     connect(&m_trainingTimer, &QTimer::timeout, this, &Controller::TrainingTimeUpdateTimerTimer);
+    connect(&m_exportTimer, &QTimer::timeout, this, [this] {
+        Guarded(QStringLiteral("app.main"), QStringLiteral("export timer"), [this] { m_exports.RunDue(false); });
+    });
     connect(&m_notifications, &NotificationService::firstPassDone, this,
             [this] { Q_EMIT trayRefreshRequested(m_state.serverState); });
     m_igb.findCharacter = [this](const QString &name) { return FindCharacter(name); };
@@ -240,7 +243,8 @@ void Controller::Initialize()
             ConnectionLog(QStringLiteral("%1 [ ] update on application start").arg(connectionTime()));
             m_accounts->UpdateLoop(false);
         }
-        // 22-23. Export jobs and export.css: TODO (exports).
+        // 22-23. Export jobs and export.css.
+        LoadExports();
         // 24. The blocked-skill blink follows ShowAlerts (the planner's buttons come with the planner).
         if (m_cfg.ShowAlerts)
             m_alertTimer.start();
@@ -340,6 +344,7 @@ TSettingsHooks Controller::SettingsHooks()
     hooks.saveStyles = [this] { m_styles.SaveToFile(m_cfg.AppDir + QStringLiteral("styles.dat")); };
     hooks.loadSchedule = [this] { m_schedule.Load(m_cfg.AppDir + QStringLiteral("schedule.bfs")); };
     hooks.saveSchedule = [this] { m_schedule.Save(); };
+    hooks.saveExports = [this] { m_exports.Save(); };
     return hooks;
 }
 
@@ -646,6 +651,32 @@ void Controller::TrainingTimeUpdateTimerTimer()
         const TDateTime gameTime = TDateTime::now() - GmtOffsetSeconds() / kSecondsPerDay;
         Q_EMIT statusPanelText(3, gameTime.format(QStringLiteral("hh:nn")));
     });
+}
+
+void Controller::LoadExports()
+{
+    m_exports.SetAccounts(m_accounts.get());
+    try {
+        const TExportLoad load = m_exports.Load(m_cfg.exportAtStartup);
+        AppLog(QStringLiteral("%1 export instructions loaded").arg(load.jobs));
+        if (load.unreadable)
+            m_logger.LogAppError(QStringLiteral("main"),
+                                 QStringLiteral("Exportlist: %1 could not be read; it is kept until the jobs are edited")
+                                     .arg(m_exports.FilePath()),
+                                 QStringLiteral("initialize:exports.load"));
+    } catch (const std::exception &e) {
+        m_logger.LogAppError(QStringLiteral("main"), QStringLiteral("Exportlist: ") + QString::fromUtf8(e.what()),
+                             QStringLiteral("initialize:exports.load"));
+    }
+    const QString css = m_cfg.ExportDir() + QStringLiteral("export.css");
+    if (!QFileInfo::exists(css)) {
+        try {
+            QDir().mkpath(m_cfg.ExportDir());
+            ReplaceFileIfChanged(css, m_scripts.GetScript(QStringLiteral("ExportCSS")).toUtf8());
+        } catch (const std::exception &e) {
+            m_logger.LogAppError(QStringLiteral("main"), QString::fromUtf8(e.what()), QStringLiteral("initialize:export.css"));
+        }
+    }
 }
 
 void Controller::LoadAccounts()

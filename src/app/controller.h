@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exportservice.h"
 #include "igbservice.h"
 #include "mailservice.h"
 #include "notifications.h"
@@ -111,6 +112,7 @@ public:
     TServerLog &serverLog() { return m_serverLog; }
     MailService &mail() { return m_mail; }
     NotificationService &notifications() { return m_notifications; }
+    ExportService &exports() { return m_exports; }
     IgbService &igb() { return m_igb; }
     TRunState &state() { return m_state; }
     Prompter &prompter() { return m_prompter; }
@@ -186,6 +188,7 @@ private:
     void LoadScripts();
     void LoadSkillDatabase();
     void LoadAccounts();
+    void LoadExports();
     void ServerProbeResult(int status, int number, const QString &error);
     void RefreshCharacterList();
     bool SaveAccounts();
@@ -209,6 +212,7 @@ private:
     TServerLog m_serverLog;
     TmsgObj m_messages;
     TScriptProvider m_scripts;
+    ExportService m_exports{m_cfg, m_scripts, m_mail, m_actionLog, m_prompter};
     TBaseSkillSet m_skills;
     // After the skill database: characters reference its skills.
     std::unique_ptr<TAccounts> m_accounts;

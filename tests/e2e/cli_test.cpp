@@ -1,5 +1,7 @@
 #include "gamesiteprocess.h"
 #include "peers.h"
+
+#include <QJsonArray>
 #include "storage/secure.h"
 #include "testsupport.h"
 
@@ -633,4 +635,76 @@ TEST(CommandLine, offlineEditsAndDocuments_workOnTheStoredSheet)
     EXPECT_EQ(image.err.trimmed(), u"image file not available");
     EXPECT_EQ(cli({"export", "render", "pie", "text", vorn}).exitCode, 2);
     EXPECT_EQ(cli({"export", "render", "queue", "text"}).exitCode, 2);
+}
+
+TEST(CommandLine, exportJobs_deliverToFolderFtpAndMail)
+{
+    QTemporaryDir dir;
+    const QString app = characterFolder(dir);
+    QTemporaryDir ftpRoot;
+    QDir(ftpRoot.path()).mkpath(QStringLiteral("home/pub"));
+    FtpPeer ftp(ftpRoot.filePath(QStringLiteral("home")), QStringLiteral("bob:pw"));
+    SmtpPeer smtp;
+    ASSERT_GT(ftp.port(), 0);
+    ASSERT_GT(smtp.port(), 0);
+    QDir(app).mkpath(QStringLiteral("out"));
+    const TSecure cipher;
+    const QString jobs = QStringLiteral(
+        "#:newitem\r\nname=to ftp\r\nactive=1\r\nlocation=ftp\r\ncontent=queue\r\nformat=html\r\nminutes=0\r\n"
+        "weekday=-1\r\ntime=-1\r\nhost=127.0.0.1\r\nport=%1\r\npassive=1\r\nuser=bob\r\npass=%2\r\nfolder=pub\r\n"
+        "timestamp=0\r\nmergefiles=0\r\nproxy=0\r\ncharacters=Tor Vorn\r\n"
+        "#:newitem\r\nname=to mail\r\nactive=1\r\nlocation=email\r\ncontent=skillcat\r\nformat=text\r\nminutes=0\r\n"
+        "weekday=-1\r\ntime=-1\r\nemailaddress=pilot@example.net\r\ntimestamp=0\r\nmergefiles=0\r\nproxy=0\r\n"
+        "characters=Tor Vorn\r\n"
+        "#:newitem\r\nname=snapshots\r\nactive=1\r\nlocation=local\r\ncontent=snapshot\r\nformat=none\r\nminutes=0\r\n"
+        "weekday=-1\r\ntime=-1\r\nfolder=%3\r\ntimestamp=0\r\nmergefiles=0\r\nproxy=0\r\ncharacters=Tor Vorn,Nobody\r\n"
+        "#:newitem\r\nname=not chosen\r\nactive=1\r\nlocation=local\r\ncontent=qf\r\nformat=none\r\nminutes=2000\r\n"
+        "weekday=-1\r\ntime=-1\r\nfolder=%3\r\ntimestamp=0\r\nmergefiles=0\r\nproxy=0\r\ncharacters=Tor Vorn\r\n")
+                             .arg(ftp.port())
+                             .arg(cipher.Encipher(QStringLiteral("pw")), QDir(app).filePath(QStringLiteral("out")));
+    cipher.WriteFile(jobs, QDir(app).filePath(QStringLiteral("exports.bfs")));
+    QFile settings(QDir(app).filePath(QStringLiteral("settings.dat")));
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("[SMTP]\nhost=127.0.0.1\nport=" + QByteArray::number(smtp.port()) +
+                   "\n[export]\nFTPNoSpaces=1\n");
+    settings.close();
+    const auto cli = [&app](QStringList args) {
+        args.prepend(app);
+        args.prepend(QStringLiteral("--appdir"));
+        return run(args);
+    };
+
+    const Result list = cli({QStringLiteral("export"), QStringLiteral("list")});
+    EXPECT_TRUE(list.out.startsWith(QStringLiteral("to ftp\t1\tftp\tqueue\thtml\t0\t"))) << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains(QStringLiteral("not chosen\t1\tlocal\tqf\tnone\t2000\t")));
+
+    const Result trigger = cli({QStringLiteral("export"), QStringLiteral("trigger")});
+    EXPECT_EQ(trigger.exitCode, 0);
+    const QStringList lines = trigger.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << trigger.out.toStdString();
+    EXPECT_TRUE(trigger.out.contains(QStringLiteral("[export] export completed: \"to ftp\" for Tor Vorn")));
+    EXPECT_TRUE(trigger.out.contains(QStringLiteral("[export] export completed: \"to mail\" for Tor Vorn")));
+    EXPECT_TRUE(trigger.out.contains(QStringLiteral("[export] export completed: \"snapshots\" for Tor Vorn")));
+
+    const QByteArray uploaded = readFileBytes(ftpRoot.filePath(QStringLiteral("home/pub/skillQueue.Tor_Vorn.html")));
+    EXPECT_TRUE(uploaded.contains("<html") || uploaded.contains("<HTML")) << uploaded.left(200).toStdString();
+    ASSERT_EQ(smtp.messages().size(), 1);
+    const QJsonObject mail = smtp.messages().first();
+    EXPECT_EQ(mail[QStringLiteral("headers")].toObject()[QStringLiteral("Subject")].toString(),
+              QStringLiteral("Skillwright export: catSkills.Tor Vorn.txt"));
+    const QJsonArray parts = mail[QStringLiteral("attachments")].toArray();
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_EQ(parts[0].toObject()[QStringLiteral("filename")].toString(), QStringLiteral("catSkills.Tor Vorn.txt"));
+    EXPECT_TRUE(QFile::exists(QDir(app).filePath(QStringLiteral("out/Tor Vorn.snap.tar"))));
+    // The unknown frequency ran neither way; nothing temporary is left in the program's folder.
+    EXPECT_FALSE(QFile::exists(QDir(app).filePath(QStringLiteral("out/Tor Vorn.qf"))));
+    EXPECT_TRUE(QDir(app).entryList({QStringLiteral("*.TMP"), QStringLiteral("*.tar"), QStringLiteral("*.txt")},
+                                    QDir::Files)
+                    .isEmpty());
+
+    const Result test = cli({QStringLiteral("export"), QStringLiteral("run"), QStringLiteral("to ftp")});
+    EXPECT_EQ(test.exitCode, 0);
+    EXPECT_EQ(test.out, QStringLiteral("test of export \"to ftp\"  succesful\n"));
+    const Result missing = cli({QStringLiteral("export"), QStringLiteral("run"), QStringLiteral("no such job")});
+    EXPECT_EQ(missing.exitCode, 1);
 }

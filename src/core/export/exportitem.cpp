@@ -8,38 +8,34 @@
 namespace {
 
 struct ContentTexts {
-    const char *keyword;
     const char *label;
     const char *prefix;
     bool hasFormat;
 };
 constexpr ContentTexts kContents[ExportContent::kCount] = {
-    {"evexml", "EVE insider XML", "EVEinsider", true},
-    {"queue", "skillqueue", "skillQueue", true},
-    {"skillcat", "skills by category", "catSkills", true},
-    {"skillttt", "skills by training time", "intervalSkills", true},
-    {"skilltttdone", "skills by training time + finish", "intervalSkills2", true},
-    {"spgraph", "skillpoint graph image", "SPgraph", false},
-    {"levelcount", "skill levels per category", "levelCount", true},
-    {"iskgraph", "ISK graph image", "ISKgraph", false},
-    {"spgrowth", "SP growth graph image", "SPgrowth", false},
-    {"sig", "signature image", "", false},
-    {"none", "", "", true},
-    {"snapshot", "character snapshot", "", false},
-    {"qf", "Queue (.qf) file", "", false},
-    {"jskwrit", "j-skwrit export", "", false},
+    {"EVE insider XML", "EVEinsider", true},
+    {"skillqueue", "skillQueue", true},
+    {"skills by category", "catSkills", true},
+    {"skills by training time", "intervalSkills", true},
+    {"skills by training time + finish", "intervalSkills2", true},
+    {"skillpoint graph image", "SPgraph", false},
+    {"skill levels per category", "levelCount", true},
+    {"ISK graph image", "ISKgraph", false},
+    {"SP growth graph image", "SPgrowth", false},
+    {"signature image", "", false},
+    {"", "", true},
+    {"character snapshot", "", false},
+    {"Queue (.qf) file", "", false},
+    {"j-skwrit export", "", false},
 };
 
 const ContentTexts &content(int c) {
-    return kContents[c >= 0 && c < ExportContent::kCount ? c : ExportContent::None];
+    return kContents[c >= 0 && c < ExportContent::kCount ? c : ExportContent::kNone];
 }
 
 } // namespace
 
 namespace ExportContent {
-QString Keyword(int c) {
-    return QLatin1String(content(c).keyword);
-}
 QString Label(int c) {
     return QLatin1String(content(c).label);
 }
@@ -48,9 +44,6 @@ QString Prefix(int c) {
 }
 bool HasFormat(int c) {
     return content(c).hasFormat;
-}
-bool IsImage(int c) {
-    return c == SpGraph || c == IskGraph || c == SpGrowth || c == Sig;
 }
 QList<int> EditorOrder() {
     return {0, 1, 2, 3, 5, 6, 7, 8, 9, 4, 11, 12, 13};
@@ -155,10 +148,7 @@ void TExportItem::loadFromString(const QString &text) {
         location = TExportLocation::Email;
     else if (where == QLatin1String("ftp"))
         location = TExportLocation::Ftp;
-    content = ExportContent::None;
-    for (int c = 0; c < ExportContent::kCount; ++c)
-        if (value("content") == ExportContent::Keyword(c))
-            content = c;
+    content = ExportContent::FromKeyword(value("content"));
     const QString form = value("format");
     format = form == QLatin1String("text")   ? TExportFormat::Text
              : form == QLatin1String("xml")  ? TExportFormat::Xml
@@ -199,8 +189,11 @@ TDateTime TExportItem::nextRunTime() const {
     if (minutes < 1440)
         return TDateTime::fromLocal(now.addSecs(qint64(minutes) * 60));
     const QDate today = now.date();
+    // The clock reading of that day, so a daily job keeps its time across daylight-saving changes.
     const auto at = [this](QDate day) {
-        return TDateTime::fromLocal(QDateTime(day, QTime(0, 0)).addSecs(qint64(time) * 60));
+        const int minutesOfDay = time < 0 ? 0 : time;
+        return TDateTime::fromLocal(
+            QDateTime(day.addDays(minutesOfDay / 1440), QTime(0, 0).addSecs((minutesOfDay % 1440) * 60)));
     };
     const TDateTime nowT = TDateTime::fromLocal(now);
     if (minutes == 1440) {

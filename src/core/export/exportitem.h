@@ -1,6 +1,9 @@
 #pragma once
 
+#include "export/exportcontent.h"
 #include "util/datetime.h"
+
+#include <QList>
 
 #include <QString>
 
@@ -9,19 +12,12 @@ enum class TExportLocation : quint8 { Local = 0, Ftp = 1, Email = 2 };
 enum class TExportFormat : quint8 { Text = 0, Xml = 1, Html = 2, None = 3 };
 
 namespace ExportContent {
-constexpr int EveXml = 0, Queue = 1, SkillCat = 2, SkillTtt = 3, SkillTttDone = 4, SpGraph = 5,
-              LevelCount = 6, IskGraph = 7, SpGrowth = 8, Sig = 9, None = 10, Snapshot = 11, Qf = 12,
-              Jskwrit = 13;
-constexpr int kCount = 14;
-// "evexml", "queue", ...; "none" for anything out of range.
-QString Keyword(int content);
 // The editor's label ("EVE insider XML", ...); empty for "none".
 QString Label(int content);
 // The file-name prefix of text and graph contents ("EVEinsider", ...); empty for the others.
 QString Prefix(int content);
 // Whether the content is a text with a format (else an image, an archive or a fixed document).
 bool HasFormat(int content);
-bool IsImage(int content);
 // The editor's order of the contents.
 QList<int> EditorOrder();
 } // namespace ExportContent

@@ -71,7 +71,7 @@ TExportLoad TExportList::loadFromFile(const QString &path, bool startNow) {
     // Readable jobs hold a "name=" line; noise deciphered with another passphrase does not.
     bool anyNamed = false;
     for (const auto &job : m_jobs)
-        anyNamed = anyNamed || !job->name.isEmpty() || job->content != ExportContent::None;
+        anyNamed = anyNamed || !job->name.isEmpty() || job->content != ExportContent::kNone;
     result.unreadable = !plain.trimmed().isEmpty() && !anyNamed;
     if (result.unreadable)
         clear();

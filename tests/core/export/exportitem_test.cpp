@@ -55,7 +55,7 @@ TEST(ExportItem, storedFormPerLocationRoundTrips) {
     ftp.name = QStringLiteral("upload, daily");
     ftp.active = true;
     ftp.location = TExportLocation::Ftp;
-    ftp.content = ExportContent::SkillCat;
+    ftp.content = ExportContent::kSkillCategories;
     ftp.format = TExportFormat::Html;
     ftp.minutes = 1440;
     ftp.weekday = -1;
@@ -83,7 +83,7 @@ TEST(ExportItem, storedFormPerLocationRoundTrips) {
     TExportItem local;
     local.location = TExportLocation::Local;
     local.localFolder = QStringLiteral("/home/pilot/exports");
-    local.content = ExportContent::Snapshot;
+    local.content = ExportContent::kSnapshot;
     local.format = TExportFormat::None;
     TExportItem localBack;
     localBack.loadFromString(local.asString());
@@ -105,7 +105,7 @@ TEST(ExportItem, readingRulesForMissingAndUnknownValues) {
                                       "minutes=soon\nhost=h\nport=abc\npassive=1"));
     EXPECT_FALSE(job.active);
     EXPECT_EQ(job.location, TExportLocation::Local);
-    EXPECT_EQ(job.content, ExportContent::None);
+    EXPECT_EQ(job.content, ExportContent::kNone);
     EXPECT_EQ(job.format, TExportFormat::None);
     EXPECT_EQ(job.minutes, -1);
     EXPECT_EQ(job.weekday, -1);
