@@ -117,7 +117,7 @@ bool ExportService::RunJob(TExportItem &job, bool test) {
                     deliver(job, name, QString(), archive);
                 } catch (const std::exception &e) {
                     QFile::remove(archive);
-                    OnResult(103, QString::fromUtf8(e.what()), name, test, &job);
+                    OnResult(103, QString::fromUtf8(e.what()), name, test, job.name);
                 }
             }
         } else if (ExportContent::IsImage(job.content)) {
@@ -182,7 +182,7 @@ void ExportService::deliver(TExportItem &job, const QString &characterName, cons
     const bool test = m_testRun;
     job.lastFile.clear();
     if (ExportContent::IsImage(job.content) && producedFile.isEmpty()) {
-        OnResult(101, QStringLiteral("image file not available"), characterName, test, &job);
+        OnResult(101, QStringLiteral("image file not available"), characterName, test, job.name);
         return;
     }
     const QString ts = job.timestamp ? FormatStamp(TDateTime::now()) + QLatin1Char('.') : QString();
@@ -212,11 +212,11 @@ void ExportService::deliverLocal(TExportItem &job, const QString &characterName,
     if (job.localFolder.isEmpty() || !QFileInfo(job.localFolder).isDir()) {
         if (!producedFile.isEmpty())
             QFile::remove(producedFile);
-        OnResult(103, QStringLiteral("invalid folder %1").arg(folder), characterName, test, &job);
+        OnResult(103, QStringLiteral("invalid folder %1").arg(folder), characterName, test, job.name);
         return;
     }
     if (fileName.isEmpty()) {
-        OnResult(103, QStringLiteral("unable to write file %1").arg(folder), characterName, test, &job);
+        OnResult(103, QStringLiteral("unable to write file %1").arg(folder), characterName, test, job.name);
         return;
     }
     const QString target = folder + fileName;
@@ -240,7 +240,7 @@ void ExportService::deliverLocal(TExportItem &job, const QString &characterName,
         code = 103;
         message = QStringLiteral("unable to write file %1").arg(target);
     }
-    OnResult(code, message, characterName, test, &job);
+    OnResult(code, message, characterName, test, job.name);
 }
 
 void ExportService::deliverFtp(TExportItem &job, const QString &characterName, const QString &fileName,
@@ -251,7 +251,8 @@ void ExportService::deliverFtp(TExportItem &job, const QString &characterName, c
         try {
             writeWhole(local, bytes);
         } catch (const std::exception &) {
-            OnResult(103, QStringLiteral("unable to write file %1").arg(local), characterName, test, &job);
+            OnResult(103, QStringLiteral("unable to write file %1").arg(local), characterName, test,
+                     job.name);
             return;
         }
     }
@@ -271,10 +272,11 @@ void ExportService::deliverFtp(TExportItem &job, const QString &characterName, c
     ftp->characterName = characterName;
     ftp->deleteAfter = true;
     ++m_pending;
-    TFTP::Start(std::move(ftp), this, [this](const TFTP &done) {
+    // The job may be edited or gone by the time the upload ends: its name travels with the upload.
+    TFTP::Start(std::move(ftp), this, [this, name = job.name](const TFTP &done) {
         if (done.resultCode != TFTP::kThrottled)
             --m_pending;
-        OnResult(done.resultCode, done.errorText, done.characterName, done.interactive, jobAt(done.jobIndex));
+        OnResult(done.resultCode, done.errorText, done.characterName, done.interactive, name);
     });
 }
 
@@ -300,7 +302,7 @@ void ExportService::deliverMail(TExportItem &job, const QString &characterName, 
         } catch (const std::exception &) {
             QFile::remove(producedFile);
             OnResult(103, QStringLiteral("unable to write file %1").arg(attachment), characterName, test,
-                     &job);
+                     job.name);
             return;
         }
     }
@@ -311,14 +313,10 @@ void ExportService::deliverMail(TExportItem &job, const QString &characterName, 
     mail->jobIndex = int(m_list.indexOf(&job));
     mail->characterName = characterName;
     ++m_pending;
-    TSMTP::Start(std::move(mail), this, [this](const TSMTP &done) {
+    TSMTP::Start(std::move(mail), this, [this, name = job.name](const TSMTP &done) {
         --m_pending;
-        OnResult(done.resultCode, done.errorText, done.characterName, done.interactive, jobAt(done.jobIndex));
+        OnResult(done.resultCode, done.errorText, done.characterName, done.interactive, name);
     });
-}
-
-const TExportItem *ExportService::jobAt(int index) const {
-    return index >= 0 && index < m_list.count() ? m_list.at(index) : nullptr;
 }
 
 QString ExportService::ResultBoxText(int code, const QString &message, const QString &jobName) {
@@ -343,8 +341,7 @@ QString ExportService::ResultLogText(int code, const QString &message, const QSt
 }
 
 void ExportService::OnResult(int code, const QString &message, const QString &characterName, bool test,
-                             const TExportItem *job) {
-    const QString jobName = job ? job->name : QString();
+                             const QString &jobName) {
     if (test && code != TFTP::kThrottled)
         m_prompter.info(ResultBoxText(code, message, jobName));
     m_actionLog.Add(nowStamp() + QLatin1Char(' ') +

@@ -49,7 +49,7 @@ public:
 
     // The owner's result handler: a message box for tests, an action-log line always.
     void OnResult(int code, const QString &message, const QString &characterName, bool test,
-                  const TExportItem *job);
+                  const QString &jobName);
 
     // File names and texts of a delivery.
     static QString FileName(const TExportItem &job, const QString &characterName, const QString &producedFile,
@@ -76,7 +76,6 @@ private:
     void deliverMail(TExportItem &job, const QString &characterName, const QString &fileName,
                      const QByteArray &bytes, const QString &producedFile, bool test);
     TExportRenderer renderer() const;
-    const TExportItem *jobAt(int index) const;
 
     const TCFG &m_cfg;
     const TScriptProvider &m_scripts;

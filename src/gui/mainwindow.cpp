@@ -155,6 +155,25 @@ void MainWindow::buildMenus()
     file->addAction(QStringLiteral("IGB Access"), this, [this] { OpenIgbAccess(m_controller, this); });
     file->addSeparator();
     file->addAction(QStringLiteral("export BaseSkills as XML"), this, &MainWindow::exportBaseSkills);
+    QAction *trigger = file->addAction(QStringLiteral("Trigger Manual Exports"), this,
+                                       [this] { m_controller.exports().RunDue(true); });
+    trigger->setStatusTip(QStringLiteral("execute all manual export jobs"));
+    trigger->setToolTip(trigger->statusTip());
+    QMenu *quick = file->addMenu(QStringLiteral("Quick Export"));
+    const QList<std::pair<QString, int>> quickExports{
+        {QStringLiteral("Skills by Category"), ExportContent::kSkillCategories},
+        {QStringLiteral("Skills by Training Time"), ExportContent::kTrainingTime},
+        {QStringLiteral("Queued Skills"), ExportContent::kQueue},
+        {QStringLiteral("Levels Per Category"), ExportContent::kLevelCount},
+    };
+    for (const auto &[label, content] : quickExports)
+        quick->addAction(label, this, [this, content = content] {
+            const TCharacter *c = m_characters->current();
+            if (!c)
+                return;
+            if (const QString written = m_controller.exports().QuickExport(content, c->name); !written.isEmpty())
+                m_controller.prompter().openUrl(QUrl::fromLocalFile(written));
+        });
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("Close Application"), this, [this] {
         m_controller.acExitExecute();
@@ -366,7 +385,8 @@ void MainWindow::exportBaseSkills()
 
 void MainWindow::showSettings()
 {
-    SettingsDialog dialog(m_controller.cfg(), m_controller.accounts(), this, &m_controller.notifications());
+    SettingsDialog dialog(m_controller.cfg(), m_controller.accounts(), this, &m_controller.notifications(),
+                          &m_controller.exports());
     if (dialog.exec() == QDialog::Accepted)
         m_controller.SettingsDialogClosed(dialog.newAccountConfigured());
 }

@@ -19,7 +19,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-SettingsDialog::SettingsDialog(TCFG &cfg, TAccounts *accounts, QWidget *parent, NotificationService *notifications)
+SettingsDialog::SettingsDialog(TCFG &cfg, TAccounts *accounts, QWidget *parent, NotificationService *notifications,
+                               ExportService *exports)
     : QDialog(parent)
     , m_cfg(cfg)
     , m_accountsPage(new AccountsPage(cfg, accounts))
@@ -28,7 +29,7 @@ SettingsDialog::SettingsDialog(TCFG &cfg, TAccounts *accounts, QWidget *parent, 
     setWindowTitle(QStringLiteral("Settings"));
     m_pages = {new GeneralPage(cfg), new FoldersPage(cfg), new UpdatePage(cfg), new ProxyPage(cfg),
                new SmtpPage(cfg),    new NotificationPage(cfg, notifications, accounts),
-               new ExportPage(cfg),  new LoggingPage(cfg), new BubblePage(cfg),
+               new ExportPage(cfg, exports, accounts),  new LoggingPage(cfg), new BubblePage(cfg),
                new IgbPage(cfg),     m_accountsPage};
     for (SettingsPage *page : std::as_const(m_pages)) {
         m_pageList->addItem(page->title());

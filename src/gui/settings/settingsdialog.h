@@ -4,6 +4,7 @@
 #include <QList>
 
 class AccountsPage;
+class ExportService;
 class NotificationService;
 class QListWidget;
 class QStackedWidget;
@@ -20,7 +21,7 @@ public:
     // `accounts` may be null while the accounts are not loaded; the accounts page then edits nothing.
     // Without `notifications` the notification page lists no rules and changes none.
     SettingsDialog(TCFG &cfg, TAccounts *accounts, QWidget *parent = nullptr,
-                   NotificationService *notifications = nullptr);
+                   NotificationService *notifications = nullptr, ExportService *exports = nullptr);
 
     // After OK: an account was added, so the caller may offer to retrieve its data.
     bool newAccountConfigured() const;
