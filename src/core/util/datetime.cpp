@@ -1,5 +1,7 @@
 #include "datetime.h"
 
+#include <QLocale>
+
 #include <atomic>
 #include <cmath>
 
@@ -68,12 +70,27 @@ QString TDateTime::format(const QString &pattern) const
         } else if (rest.startsWith(u"yy")) {
             out += two(d.year() % 100);
             i += 2;
+        } else if (rest.startsWith(u"mmmm")) {
+            out += QLocale::c().monthName(d.month(), QLocale::LongFormat);
+            i += 4;
+        } else if (rest.startsWith(u"mmm")) {
+            out += QLocale::c().monthName(d.month(), QLocale::ShortFormat);
+            i += 3;
         } else if (rest.startsWith(u"mm")) {
             out += two(d.month());
             i += 2;
+        } else if (rest.startsWith(u"dddd")) {
+            out += QLocale::c().dayName(d.dayOfWeek(), QLocale::LongFormat);
+            i += 4;
+        } else if (rest.startsWith(u"ddd")) {
+            out += QLocale::c().dayName(d.dayOfWeek(), QLocale::ShortFormat);
+            i += 3;
         } else if (rest.startsWith(u"dd")) {
             out += two(d.day());
             i += 2;
+        } else if (rest.startsWith(u"d")) {
+            out += QString::number(d.day());
+            i += 1;
         } else if (rest.startsWith(u"hh")) {
             out += two(t.hour());
             i += 2;

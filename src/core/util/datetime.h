@@ -21,7 +21,8 @@ public:
 
     static TDateTime now();
 
-    // Delphi-style format letters: yyyy yy mm dd hh nn ss zzz; everything else is copied.
+    // Delphi-style format letters: yyyy yy mmmm (month name) mmm mm dddd (weekday name) ddd dd d hh nn ss
+    // zzz, names in English; everything else is copied.
     QString format(const QString &pattern) const;
 
     friend constexpr auto operator<=>(TDateTime a, TDateTime b) = default;

@@ -26,4 +26,7 @@ TEST(TDateTime, format_delphiLetters)
     EXPECT_EQ(t.format(QStringLiteral("yyyymmddhhnnss")), QStringLiteral("20070304050607"));
     EXPECT_EQ(t.format(QStringLiteral("dd/mm/yyy hh:nn:ss")), QStringLiteral("04/03/2007 05:06:07"));
     EXPECT_EQ(t.format(QStringLiteral("hh:nn:ss.zzz")), QStringLiteral("05:06:07.089"));
+    EXPECT_EQ(t.format(QStringLiteral("dddd d mmmm yyyy, hh:nn:ss")), QStringLiteral("Sunday 4 March 2007, 05:06:07"));
+    EXPECT_EQ(t.format(QStringLiteral("ddd dd/mm/yyyy hh:nn")), QStringLiteral("Sun 04/03/2007 05:06"));
+    EXPECT_EQ(t.format(QStringLiteral("d mmm")), QStringLiteral("4 Mar"));
 }
