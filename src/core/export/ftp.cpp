@@ -20,11 +20,6 @@ namespace {
 std::mutex gThrottleLock;
 int gOpenConnections = 0;
 
-struct SlistDeleter {
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
 // What the control connection says first: where it goes, the login libcurl performs, and the commands
 // that follow it before the folder is changed (the rest of a proxy's login dialect).
 struct Login {
@@ -41,15 +36,9 @@ struct Login {
     }
 };
 
-QByteArray urlHost(const QString &host) {
-    const QString h = host.trimmed();
-    return h.contains(QLatin1Char(':')) && !h.startsWith(QLatin1Char('[')) ? '[' + h.toUtf8() + ']'
-                                                                           : h.toUtf8();
-}
-
 // "ftp://host:port/folder/" with every path piece escaped; an absolute folder keeps its leading slash.
 QByteArray folderUrl(const QString &host, int port, const QString &folder) {
-    QByteArray url = "ftp://" + urlHost(host) + ':' + QByteArray::number(port) + '/';
+    QByteArray url = "ftp://" + UrlHost(host) + ':' + QByteArray::number(port) + '/';
     QString path = folder.trimmed();
     if (path.startsWith(QLatin1Char('/')))
         url += "%2F";
@@ -227,15 +216,10 @@ void TFTP::transfer(const TMyThreadList &registry) {
     curl_easy_setopt(curl, CURLOPT_FTPPORT, passive ? nullptr : "-");
     curl_easy_setopt(curl, CURLOPT_USERNAME, login.user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, login.password.constData());
-    Slist commands;
-    for (const QByteArray &command : std::as_const(login.commands)) {
-        curl_slist *grown = curl_slist_append(commands.get(), command.constData());
-        if (!grown)
-            throw std::bad_alloc();
-        (void)commands.release();
-        commands.reset(grown);
-    }
-    curl_easy_setopt(curl, CURLOPT_QUOTE, commands.get());
+    TCurlList commands;
+    for (const QByteArray &command : std::as_const(login.commands))
+        commands.append(command);
+    curl_easy_setopt(curl, CURLOPT_QUOTE, static_cast<curl_slist *>(commands.get()));
 
     // Connect, log in and change the folder, without a transfer.
     const QByteArray folder = folderUrl(login.connectHost, login.connectPort, remoteFolder);
@@ -244,7 +228,7 @@ void TFTP::transfer(const TMyThreadList &registry) {
     auto code = CURLcode(session.perform());
     // The login commands ran on this connection; the upload below reuses it.
     curl_easy_setopt(curl, CURLOPT_QUOTE, static_cast<curl_slist *>(nullptr));
-    commands.reset();
+    commands.clear();
     if (code != CURLE_OK) {
         resultCode = code == CURLE_REMOTE_ACCESS_DENIED && !remoteFolder.trimmed().isEmpty() ? kFolderFailed
                                                                                              : kLoginFailed;

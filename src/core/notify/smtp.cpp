@@ -158,13 +158,6 @@ size_t readUpload(char *buffer, size_t size, size_t count, void *user) {
     return n;
 }
 
-// The address part of a URL: IPv6 literals in brackets.
-QByteArray urlHost(const QString &host) {
-    const QString h = host.trimmed();
-    return h.contains(QLatin1Char(':')) && !h.startsWith(QLatin1Char('[')) ? '[' + h.toUtf8() + ']'
-                                                                           : h.toUtf8();
-}
-
 void setCommonOptions(CURL *curl, int timeoutSeconds) {
     const long timeout = timeoutSeconds > 0 ? timeoutSeconds : TSMTP::kDefaultTimeoutSeconds;
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
@@ -207,22 +200,9 @@ bool failedToConnect(CURLcode code, const Dialogue &dialogue) {
     }
 }
 
-struct SlistDeleter {
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
 struct MimeDeleter {
     void operator()(curl_mime *mime) const { curl_mime_free(mime); }
 };
-
-void append(Slist &list, const QByteArray &line) {
-    curl_slist *grown = curl_slist_append(list.get(), line.constData());
-    if (!grown)
-        throw std::bad_alloc();
-    (void)list.release();
-    list.reset(grown);
-}
 
 } // namespace
 
@@ -301,7 +281,7 @@ bool TSMTP::popLogin(const TMyThreadList &registry) const {
     TCurlSession session(registry);
     CURL *curl = static_cast<CURL *>(session.handle());
     const QString server = popAuthServer.trimmed().isEmpty() ? host : popAuthServer;
-    const QByteArray url = (popPort == kPop3sPort ? "pop3s://" : "pop3://") + urlHost(server) + ':' +
+    const QByteArray url = (popPort == kPop3sPort ? "pop3s://" : "pop3://") + UrlHost(server) + ':' +
                            QByteArray::number(popPort) + '/';
     setCommonOptions(curl, timeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -326,7 +306,7 @@ void TSMTP::send(const TMyThreadList &registry) {
     TCurlSession session(registry);
     CURL *curl = static_cast<CURL *>(session.handle());
     const bool implicitTls = port == kSmtpsPort;
-    const QByteArray url = (implicitTls ? "smtps://" : "smtp://") + urlHost(host) + ':' +
+    const QByteArray url = (implicitTls ? "smtps://" : "smtp://") + UrlHost(host) + ':' +
                            QByteArray::number(port) + '/' + helloName();
     setCommonOptions(curl, timeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -338,10 +318,10 @@ void TSMTP::send(const TMyThreadList &registry) {
 
     const QByteArray from = '<' + oneLine(senderAddress).toUtf8() + '>';
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
-    Slist recipients;
+    TCurlList recipients;
     for (const QString &address : Addresses(recipient))
-        append(recipients, '<' + address.toUtf8() + '>');
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
+        recipients.append('<' + address.toUtf8() + '>');
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, static_cast<curl_slist *>(recipients.get()));
 
     QStringList secrets;
     if (!userName.isEmpty()) {
@@ -361,7 +341,7 @@ void TSMTP::send(const TMyThreadList &registry) {
             present << path;
 
     Upload upload;
-    Slist headers;
+    TCurlList headers;
     std::unique_ptr<curl_mime, MimeDeleter> mime;
     if (present.isEmpty()) {
         upload.bytes = Headers(now, true) + "\r\n" + EncodedBody(); // libcurl ends the data itself
@@ -372,8 +352,8 @@ void TSMTP::send(const TMyThreadList &registry) {
     } else {
         for (const QByteArray &line : Headers(now, false).split('\n'))
             if (const QByteArray trimmed = line.trimmed(); !trimmed.isEmpty())
-                append(headers, trimmed);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+                headers.append(trimmed);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(headers.get()));
         mime.reset(curl_mime_init(curl));
         curl_mimepart *text = curl_mime_addpart(mime.get());
         QString lines = body;

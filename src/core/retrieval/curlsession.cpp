@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <new>
 #include <stdexcept>
 
 static_assert(CURL_ERROR_SIZE <= 256, "the session's error buffer is too small");
@@ -92,4 +93,26 @@ QString ScrubSecrets(QString text, const QStringList &secrets) {
         if (!secret.isEmpty())
             text.replace(secret, QStringLiteral("****"));
     return text;
+}
+
+TCurlList::~TCurlList() {
+    clear();
+}
+
+void TCurlList::append(const QByteArray &line) {
+    curl_slist *grown = curl_slist_append(static_cast<curl_slist *>(m_list), line.constData());
+    if (!grown)
+        throw std::bad_alloc();
+    m_list = grown;
+}
+
+void TCurlList::clear() {
+    curl_slist_free_all(static_cast<curl_slist *>(m_list));
+    m_list = nullptr;
+}
+
+QByteArray UrlHost(const QString &host) {
+    const QString h = host.trimmed();
+    return h.contains(QLatin1Char(':')) && !h.startsWith(QLatin1Char('[')) ? '[' + h.toUtf8() + ']'
+                                                                           : h.toUtf8();
 }

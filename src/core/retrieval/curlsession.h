@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class TMyThreadList;
@@ -33,6 +34,27 @@ private:
     void *m_multi = nullptr;
     char m_error[256] = {}; // CURL_ERROR_SIZE
 };
+
+// A libcurl string list (recipients, headers, commands), freed with its owner.
+class TCurlList {
+public:
+    TCurlList() = default;
+    ~TCurlList();
+    TCurlList(const TCurlList &) = delete;
+    TCurlList &operator=(const TCurlList &) = delete;
+
+    // Throws std::bad_alloc when libcurl cannot add the line.
+    void append(const QByteArray &line);
+    // The curl_slist *, null while empty.
+    void *get() const { return m_list; }
+    void clear();
+
+private:
+    void *m_list = nullptr;
+};
+
+// The host part of a URL: an IPv6 literal goes in brackets.
+QByteArray UrlHost(const QString &host);
 
 // Bytes of a secret (a deciphered password) that are overwritten before they are freed.
 void WipeBytes(QByteArray &bytes);
