@@ -86,6 +86,8 @@ int main(int argc, char **argv)
     parser.addOptions({appDirOption, headlessOption, runForOption});
     parser.addHelpOption();
     parser.addVersionOption();
+    // What follows the command word is the command's own ("version check --yes").
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("A command to run, then exit (see below)."),
                                  QStringLiteral("[COMMAND [ARGS...]]"));
     if (!parser.parse(QCoreApplication::arguments())) {

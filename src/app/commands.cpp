@@ -8,6 +8,8 @@
 #include "model/skilltexts.h"
 #include "retrieval/accounts.h"
 #include "retrieval/threadlist.h"
+#include "prompter.h"
+#include "updatecheck.h"
 #include "export/ftp.h"
 #include "util/strings.h"
 
@@ -196,6 +198,70 @@ int testAction(Controller &c, const QString &index, QTextStream &out, QTextStrea
     }
     out << shown << Qt::endl;
     return rule.action == TActionKind::Email && !sent.value_or(false) ? Commands::kFailure : Commands::kOk;
+}
+
+// Stands in for the person during "version check" and "motd": what would be shown is kept, questions
+// get the given answer, and nothing is opened.
+class CommandPrompter final : public Prompter {
+public:
+    explicit CommandPrompter(bool answer) : m_answer(answer) {}
+    void error(const QString &text) override { shown << text; }
+    void warning(const QString &text) override { shown << text; }
+    void info(const QString &text) override { shown << text; }
+    bool question(const QString &text, bool) override
+    {
+        shown << text;
+        return m_answer;
+    }
+    std::optional<QString> password(const QString &) override { return std::nullopt; }
+    bool openUrl(const QUrl &url) override
+    {
+        shown << QStringLiteral("open ") + url.toString();
+        return false;
+    }
+    QStringList shown;
+
+private:
+    bool m_answer;
+};
+
+// What "version check" and "motd" saw: the connection-log lines written meanwhile (oldest first) and
+// what the person would have been shown.
+struct CheckOutcome {
+    QStringList lines;
+    QStringList shown;
+    bool finished = false;
+};
+
+// Runs `start` on the update checks and waits (two minutes at most) until their workers have reported.
+CheckOutcome runUpdateChecks(Controller &c, bool answer, const std::function<void()> &start)
+{
+    UpdateCheckService &checks = c.updateChecks();
+    CommandPrompter prompter(answer);
+    checks.setPrompter(&prompter);
+    const qsizetype before = c.connectionLog().lines().size();
+    QEventLoop loop;
+    const QMetaObject::Connection idle = QObject::connect(&checks, &UpdateCheckService::idle, &loop, &QEventLoop::quit);
+    QString panel;
+    const QMetaObject::Connection motd =
+        QObject::connect(&checks, &UpdateCheckService::motdChanged, &loop, [&](const QString &text) { panel = text; });
+    start();
+    // The command runs outside the service's event loop: this loop is the only one running.
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    if (checks.pending() > 0)
+        loop.exec();
+    QObject::disconnect(idle);
+    QObject::disconnect(motd);
+    checks.setPrompter(nullptr);
+    CheckOutcome outcome;
+    const QStringList lines = c.connectionLog().lines(); // newest first
+    for (qsizetype i = lines.size() - before - 1; i >= 0; --i)
+        outcome.lines << lines.at(i);
+    outcome.shown = prompter.shown;
+    if (!panel.isEmpty()) // the panel's last text; its "retrieving" caption is no message
+        outcome.shown << panel;
+    outcome.finished = checks.pending() == 0;
+    return outcome;
 }
 
 const QList<Command> &commands()
@@ -442,6 +508,26 @@ const QList<Command> &commands()
          QStringLiteral("fire rule N as its editor's Test does and print what the user would see"),
          [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
              return testAction(c, a.at(0), out, err);
+         }},
+        {QStringLiteral("version"), QStringLiteral("check"), {QStringLiteral("[--yes]")},
+         QStringLiteral("run a manual version check; prints its connection-log lines and messages"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &) {
+             const CheckOutcome outcome =
+                 runUpdateChecks(c, !a.isEmpty(), [&c] { c.updateChecks().VersionCheck(false); });
+             for (const QString &line : outcome.lines + outcome.shown)
+                 out << line << Qt::endl;
+             if (!outcome.finished)
+                 out << "the checks did not end within two minutes" << Qt::endl;
+             return outcome.finished ? Commands::kOk : Commands::kFailure;
+         },
+         {}, 1, false, [](const QStringList &a) { return a.isEmpty() || a.at(0) == u"--yes"; }},
+        {QStringLiteral("motd"), QString(), {}, QStringLiteral("print the message of the day"),
+         [](Controller &c, const QStringList &, QTextStream &out, QTextStream &) {
+             const CheckOutcome outcome = runUpdateChecks(c, false, [&c] { c.updateChecks().RequestMotd(); });
+             const QString failed = QStringLiteral("unable to retrieve message of the day");
+             const QString text = outcome.shown.isEmpty() ? failed : outcome.shown.last();
+             out << text << Qt::endl;
+             return text == failed ? Commands::kFailure : Commands::kOk;
          }},
         {QStringLiteral("threads"), QString(), {}, QStringLiteral("print the running network workers' status lines"),
          [](Controller &, const QStringList &, QTextStream &out, QTextStream &) {

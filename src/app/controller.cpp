@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QMetaMethod>
 #include <cmath>
 #include <exception>
 
@@ -66,6 +67,7 @@ Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m
             [this] { Q_EMIT trayRefreshRequested(m_state.serverState); });
     m_igb.findCharacter = [this](const QString &name) { return FindCharacter(name); };
     m_igb.characterList = [this] { return m_characterList; };
+    m_updateChecks.reloadSkillDatabase = [this] { return ReplaceSkillDatabase(); };
     m_appLog.SetWriteDelay(1000);
     m_appLog.onDelayedWrite = [this](TTextLog::Write result) { ReportAppLogWrite(result); };
     connect(&m_updateTimer, &QTimer::timeout, this, [this] {
@@ -210,7 +212,9 @@ void Controller::Initialize()
                                      m_styleBasis.fontColour);
         // 8. Skill tree icons follow listStyle.
         Q_EMIT skillIconSetChanged(m_cfg.listStyle == 1 ? 1 : 2);
-        // 9. Version check at start: TODO (version checks).
+        // 9. Version check at start: its workers report later, the start goes on.
+        if (!m_state.commandRun)
+            m_updateChecks.StartupCheck();
         // 10-11. Script templates.
         m_scripts.FileVersion = VersionString(QStringLiteral("FileVersion"));
         m_scripts.ProductName = VersionString(QStringLiteral("ProductName"));
@@ -516,6 +520,7 @@ void Controller::ApplySettings()
     Q_EMIT panelShown(TSettingsPanel::Books, m_cfg.ShowBooks);
     Q_EMIT panelShown(TSettingsPanel::Planner, m_cfg.ShowPlanner);
     Q_EMIT panelShown(TSettingsPanel::Characters, m_cfg.ShowCharacters);
+    Q_EMIT panelShown(TSettingsPanel::Motd, m_cfg.TranquilityMOTD);
     // 8. The planner's height comes with the planner.
     // 9.
     Q_EMIT trayRefreshRequested(m_state.serverState);
@@ -642,11 +647,12 @@ void Controller::TrainingTimeUpdateTimerTimer()
             Q_EMIT plannerTicked();
         // 4.
         UpdateCaption();
-        // 5. The periodic version check joins here with the version checks.
+        // 5 and 7: the hourly version check and the eight-hourly message of the day.
+        if (!m_state.commandRun)
+            m_updateChecks.Tick();
         // 6.
         if (m_cfg.savePeriodically && TDateTime::now() - 30.0 / (24 * 60) > m_state.lastSaveTime)
             acSaveExecute();
-        // 7. The message of the day joins here.
         // 8. Game time is GMT.
         const TDateTime gameTime = TDateTime::now() - GmtOffsetSeconds() / kSecondsPerDay;
         Q_EMIT statusPanelText(3, gameTime.format(QStringLiteral("hh:nn")));
@@ -694,6 +700,7 @@ void Controller::LoadAccounts()
     m_accounts->onStatusCharacters = [this](const QString &text) { Q_EMIT statusPanelText(0, text); };
     m_accounts->onStatusMessage = [this](const QString &text) { Q_EMIT statusMessage(text); };
     m_accounts->onInformation = [this](const QString &text) { m_prompter.info(text); };
+    m_accounts->onSafeConnect = [this] { ForceSafeConnect(); };
     m_accounts->onAskPassword = [this](const QString &user) {
         return m_prompter.password(QStringLiteral("password for account %1:").arg(user));
     };
@@ -729,6 +736,23 @@ void Controller::RefreshCharacterList()
                          QString::fromUtf8(e.what()));
     }
     Q_EMIT charactersChanged();
+}
+
+void Controller::ForceSafeConnect()
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&Controller::safeConnectRequested))) {
+        m_prompter.info(QStringLiteral("the safe-connect window needs the desktop: start the program with a display"));
+        return;
+    }
+    Q_EMIT safeConnectRequested();
+}
+
+void Controller::SafeConnectClosed(bool stored)
+{
+    if (!stored)
+        return;
+    SaveAccounts();
+    RefreshCharacterList();
 }
 
 bool Controller::SaveAccounts()

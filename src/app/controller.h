@@ -8,6 +8,7 @@
 #include "retrieval/accounts.h"
 #include "runstate.h"
 #include "schedule.h"
+#include "updatecheck.h"
 #include "storage/cfg.h"
 #include "storage/logger.h"
 #include "storage/msgobj.h"
@@ -65,6 +66,10 @@ public:
     // A newer data/skills.xml is in place (downloaded): characters are saved, the database replaced and
     // the characters rebuilt on it. False when the new file does not load; nothing changes then.
     bool ReplaceSkillDatabase();
+    // "Force Safe Connect" and the safe update mode: the front end opens the safe-connect window.
+    void ForceSafeConnect();
+    // The safe-connect window closed; `stored`: it saved character documents.
+    void SafeConnectClosed(bool stored);
     // "Retrieve Skill Data": one update cycle in manual mode.
     void RetrieveSkillData();
     // Puts the configuration into effect: timers, server probe, status panels, tray, autostart.
@@ -114,6 +119,7 @@ public:
     NotificationService &notifications() { return m_notifications; }
     ExportService &exports() { return m_exports; }
     IgbService &igb() { return m_igb; }
+    UpdateCheckService &updateChecks() { return m_updateChecks; }
     TRunState &state() { return m_state; }
     Prompter &prompter() { return m_prompter; }
 
@@ -165,6 +171,7 @@ Q_SIGNALS:
     void serverProbeFinished(const QString &displayText);
     void characterCleared();
     void updateFinished(); // no worker of the update chains is left
+    void safeConnectRequested();
     void trayDeactivated(); // shutdown: both tray icons go // the displayed character goes away (its objects are about to be freed)
     void skillTreeCleared();
     void skillTreeRebuilt();
@@ -234,6 +241,8 @@ private:
     QTimer m_corpTimer;
     QTimer m_alertTimer;
     TRunState m_state;
+    UpdateCheckService m_updateChecks{m_cfg,      m_state,  m_servers,  m_connectionLog,
+                                      m_messages, m_skills, m_prompter, m_logger};
     QString m_helpViewer;
 };
 

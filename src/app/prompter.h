@@ -13,6 +13,14 @@ public:
     virtual void info(const QString &text) = 0;
     // Headless front ends answer with defaultAnswer.
     virtual bool question(const QString &text, bool defaultAnswer) = 0;
+    // The same with a link below the text that opens `link` when clicked; a front end without links
+    // asks the plain question.
+    virtual bool questionWithLink(const QString &text, bool defaultAnswer, const QString &linkText, const QUrl &link)
+    {
+        (void)linkText;
+        (void)link;
+        return question(text, defaultAnswer);
+    }
     // A password typed by the person; nothing when cancelled or when nobody can answer (headless).
     virtual std::optional<QString> password(const QString &prompt) = 0;
     // Opens a file or address with the desktop's default program; false when that is not possible.

@@ -21,4 +21,6 @@ struct TRunState {
     bool blinkOn = false;
     QPoint trayHoverPoint;
     int plannerDays = 5;
+    // A one-shot command runs: nothing starts in the background that the command did not ask for.
+    bool commandRun = false;
 };

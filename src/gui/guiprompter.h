@@ -14,6 +14,8 @@ public:
     void warning(const QString &text) override;
     void info(const QString &text) override;
     bool question(const QString &text, bool defaultAnswer) override;
+    bool questionWithLink(const QString &text, bool defaultAnswer, const QString &linkText,
+                          const QUrl &link) override;
     std::optional<QString> password(const QString &prompt) override;
     bool openUrl(const QUrl &url) override;
 

@@ -9,7 +9,9 @@
 #include "plannerstrip.h"
 #include "schedulewindow.h"
 #include "controller.h"
+#include "browserwindow.h"
 #include "igbbrowserwindow.h"
+#include "safeconnectwindow.h"
 #include "model/character.h"
 #include "queuepanel.h"
 #include "reminderwindows.h"
@@ -71,6 +73,8 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
             m_planner->setVisible(shown);
         else if (panel == TSettingsPanel::CharacterNotes)
             m_characters->information()->setNotesShown(shown);
+        else if (panel == TSettingsPanel::Motd)
+            m_motd->setVisible(shown);
     });
     // Room beyond the first sizes goes to the queue, whose columns are the widest content.
     splitter->setStretchFactor(0, 1);
@@ -142,6 +146,29 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
     connect(&m_controller, &Controller::debugMenuShown, this,
             [this](bool shown) { m_debugMenu->menuAction()->setVisible(shown); });
     connect(&m_controller, &Controller::layoutSaving, this, &MainWindow::storeLayout);
+    connect(&m_controller.updateChecks(), &UpdateCheckService::motdChanged, this, [this](const QString &text) {
+        m_motd->setText(text);
+        // The panel only grows, to the text's width and 10 pixels.
+        const int wanted = m_motd->fontMetrics().horizontalAdvance(text) + 10;
+        if (wanted > m_motd->minimumWidth())
+            m_motd->setMinimumWidth(wanted);
+    });
+    connect(&m_controller.updateChecks(), &UpdateCheckService::newsAvailable, this, [this](const QUrl &address) {
+        ShowBrowserWindow(this, QStringLiteral("newsWindow"), QStringLiteral("Latest Skillwright Information"), address,
+                          m_controller.prompter());
+    });
+    connect(&m_controller, &Controller::safeConnectRequested, this, &MainWindow::showSafeConnect);
+}
+
+void MainWindow::showSafeConnect()
+{
+#ifdef SKW_HAVE_WEBENGINE
+    if (!m_safeConnect)
+        m_safeConnect = new SafeConnectWindow(m_controller, this);
+    m_safeConnect->run();
+#else
+    m_controller.prompter().info(QStringLiteral("this build has no built-in browser for safe connect"));
+#endif
 }
 
 void MainWindow::buildMenus()
@@ -152,6 +179,7 @@ void MainWindow::buildMenus()
     file->addAction(QStringLiteral("Settings.."), this, &MainWindow::showSettings);
     file->addAction(QStringLiteral("New Account"), this, &MainWindow::runNewAccountWizard);
     file->addAction(QStringLiteral("Retrieve Skill Data"), this, [this] { m_controller.RetrieveSkillData(); });
+    file->addAction(QStringLiteral("Force Safe Connect"), this, [this] { m_controller.ForceSafeConnect(); });
     file->addAction(QStringLiteral("IGB Access"), this, [this] { OpenIgbAccess(m_controller, this); });
     file->addSeparator();
     file->addAction(QStringLiteral("export BaseSkills as XML"), this, &MainWindow::exportBaseSkills);
@@ -296,6 +324,9 @@ void MainWindow::buildMenus()
             m_controller.prompter().info(QStringLiteral("no help viewer for %1 is available").arg(m_controller.cfg().HelpFile));
     });
     contents->setShortcut(QKeySequence::HelpContents);
+    help->addAction(QStringLiteral("Check for Updates"), this, [this] { m_controller.updateChecks().VersionCheck(false); });
+    help->addAction(QStringLiteral("Get Tranquility Message of the Day "), this,
+                    [this] { m_controller.updateChecks().RequestMotd(); });
     help->addAction(QStringLiteral("About.."), this, &MainWindow::showAbout);
 }
 
@@ -319,6 +350,11 @@ void MainWindow::buildStatusBar()
             statusBar()->addWidget(label, 1);
         m_panels << label;
     }
+    m_motd = new QLabel(QStringLiteral("no MOTD data available"), this);
+    m_motd->setObjectName(QStringLiteral("motdPanel"));
+    m_motd->setTextFormat(Qt::PlainText);
+    m_motd->setVisible(false);
+    statusBar()->addPermanentWidget(m_motd);
 }
 
 void MainWindow::applyStoredGeometry()

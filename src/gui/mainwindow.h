@@ -15,6 +15,7 @@ class TCharacter;
 class TrayController;
 class QLabel;
 class QMenu;
+class SafeConnectWindow;
 
 // The main window: menus, status bar and panels; it shows the controller's model and forwards
 // commands to it.
@@ -53,6 +54,9 @@ public:
     void refreshCurrentCharacter();
     // First start without an account: the "New Account" wizard.
     void runNewAccountWizard();
+    // "Force Safe Connect" and the safe update mode.
+    void showSafeConnect();
+    QLabel *motdPanel() const { return m_motd; }
     // The one-second training tick: live figures of the displayed character.
     void trainingTick();
     // Hands the window's geometry to the controller's layout before it is saved.
@@ -82,4 +86,6 @@ private:
     QList<QLabel *> m_panels;
     QMenu *m_siblingMenu = nullptr;
     QMenu *m_debugMenu = nullptr;
+    QLabel *m_motd = nullptr;
+    SafeConnectWindow *m_safeConnect = nullptr; // made on first use, kept for its login
 };

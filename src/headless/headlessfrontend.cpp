@@ -85,6 +85,7 @@ int HeadlessFrontEnd::runService(int runForSeconds)
 
 int HeadlessFrontEnd::runCommand(const QStringList &args)
 {
+    m_controller.state().commandRun = true;
     startUp();
     QTextStream out(stdout);
     QTextStream err(stderr);

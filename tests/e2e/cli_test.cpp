@@ -10,9 +10,11 @@
 #include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 struct Result {
@@ -707,4 +709,173 @@ TEST(CommandLine, exportJobs_deliverToFolderFtpAndMail)
     EXPECT_EQ(test.out, QStringLiteral("test of export \"to ftp\"  succesful\n"));
     const Result missing = cli({QStringLiteral("export"), QStringLiteral("run"), QStringLiteral("no such job")});
     EXPECT_EQ(missing.exitCode, 1);
+}
+
+namespace {
+// A site of the maker's files (and the message of the day) with no accounts, and an application folder
+// pointed at it.
+struct MakerSite {
+    MakerSite()
+    {
+        writeFileBytes(siteDir.filePath(QStringLiteral("accounts.ini")), "");
+        site = std::make_unique<GameSiteProcess>(QStringLiteral(SKW_GAMESITE), siteDir.path());
+        settings();
+    }
+    void serve(const char *name, const QByteArray &text) const
+    {
+        writeFileBytes(siteDir.filePath(QString::fromLatin1(name)), text);
+    }
+    // Keys of the sections application and update, and further sections.
+    void settings(const QString &application = {}, const QString &update = {}, const QString &more = {}) const
+    {
+        const QString base = site->site();
+        writeFileBytes(appDir.filePath(QStringLiteral("settings.dat")),
+                       QStringLiteral("[application]\nrunOnlyOnce=0\n%1\n[update]\nversionURL=%2/skillwright/version.asp\n"
+                                      "infoXMLfile=%2/skillwright/news.xml\n%3\n[servers]\nsite=%2\nstatus=127.0.0.1:%4\n%5")
+                           .arg(application, base, update)
+                           .arg(site->statusPort)
+                           .arg(more)
+                           .toUtf8());
+    }
+    Result command(const QStringList &args) const
+    {
+        return run(QStringList{QStringLiteral("--appdir"), appDir.path()} + args);
+    }
+    QTemporaryDir siteDir;
+    QTemporaryDir appDir;
+    std::unique_ptr<GameSiteProcess> site;
+};
+
+// The lines without their leading time stamps.
+QStringList unstamped(const QString &out)
+{
+    QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line.remove(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d ")));
+    return lines;
+}
+} // namespace
+
+TEST(CommandLine, versionCheck_readsTheVersionFileAsTheProgramWould)
+{
+    MakerSite maker;
+    ASSERT_TRUE(maker.site->running());
+    struct Case {
+        const char *versionFile;
+        QStringList expected; // after the news line
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"latestversion=0.0.17.0\r\ndescription=faster training maths\r\nlocation=https://example.org/get\r\n",
+         {"[V] check for update: version 0.0.17.0 is available",
+          "a newer version (0.0.17.0) of the Skillwright is available, do you want to download it?",
+          "description: faster training maths"},
+         0},
+        {"latestversion=0.0.16.9\nskillsversion=-1\n",
+         {"[V] check for SW update: your version is up-to-date",
+          "the latest available version is 0.0.16.9, your version of the Skillwright is up to date"},
+         0},
+        {"latestversion=0.0.16.9\nskillsversion=21003\n",
+         {"[V] check for SW update: your version is up-to-date",
+          "the latest available version is 0.0.16.9, your version of the Skillwright is up to date"},
+         0},
+        {"latestversion=0.0.16.9\nskillsversion=21004\nskillsfile=${site}/skillwright/skills.xml\n",
+         {"[V] check for update: a new skills database is available",
+          "a newer version of the skills database is available, do you want to download it?"},
+         0},
+        {"latestversion=0.0.x\n", {"invalid version format: 0.0.x"}, 0},
+        {"", {"[version update] unable to connect, error [", "unable to connect to update URL"}, 0},
+    };
+    maker.serve("news.xml", "<news><version>3</version><item>hello</item></news>");
+    for (const Case &c : cases) {
+        QFile::remove(maker.siteDir.filePath(QStringLiteral("version.txt")));
+        if (*c.versionFile)
+            maker.serve("version.txt", c.versionFile);
+        maker.settings({}, QStringLiteral("infoXMLversion=3"));
+        const Result r = maker.command({QStringLiteral("version"), QStringLiteral("check")});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.versionFile;
+        const QStringList lines = unstamped(r.out);
+        // The version answer and the news answer come in either order.
+        QStringList rest = lines;
+        EXPECT_EQ(rest.removeAll(QStringLiteral("[info XML] no new update since last check")), 1) << r.out.toStdString();
+        ASSERT_EQ(rest.size(), c.expected.size()) << c.versionFile << "\n" << r.out.toStdString();
+        for (qsizetype i = 0; i < rest.size(); ++i)
+            EXPECT_TRUE(rest.at(i).startsWith(c.expected.at(i))) << rest.at(i).toStdString();
+    }
+}
+
+TEST(CommandLine, versionCheck_newsVersionIsKeptAndAnEmptyAddressIsSkipped)
+{
+    MakerSite maker;
+    ASSERT_TRUE(maker.site->running());
+    maker.serve("version.txt", "latestversion=0.0.16.9\n");
+    maker.serve("news.xml", "<?xml version=\"1.0\"?><news><version>12</version></news>");
+    maker.settings();
+    Result r = maker.command({QStringLiteral("version"), QStringLiteral("check")});
+    EXPECT_TRUE(unstamped(r.out).contains(QStringLiteral("[info XML] version 12 is available"))) << r.out.toStdString();
+    const QString settings = QString::fromUtf8(readFileBytes(maker.appDir.filePath(QStringLiteral("settings.dat"))));
+    EXPECT_TRUE(settings.contains(QStringLiteral("infoXMLversion=12"))) << settings.toStdString();
+
+    // Seen: the next check has nothing new; a news file without a number never counts as new.
+    r = maker.command({QStringLiteral("version"), QStringLiteral("check")});
+    EXPECT_TRUE(unstamped(r.out).contains(QStringLiteral("[info XML] no new update since last check")));
+    maker.serve("news.xml", "<news>no number here</news>");
+    r = maker.command({QStringLiteral("version"), QStringLiteral("check")});
+    EXPECT_TRUE(unstamped(r.out).contains(QStringLiteral("[info XML] no new update since last check")));
+
+    // No addresses (the default): one line each, no download.
+    writeFileBytes(maker.appDir.filePath(QStringLiteral("settings.dat")), "[application]\nrunOnlyOnce=0\n");
+    r = maker.command({QStringLiteral("version"), QStringLiteral("check")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(unstamped(r.out),
+              (QStringList{QStringLiteral("[V] check for update: no version address is set, nothing to check"),
+                           QStringLiteral("[info XML] no news address is set, nothing to check"),
+                           QStringLiteral("no version address is set (settings, section update, versionURL)")}));
+}
+
+TEST(CommandLine, versionCheckYes_downloadsAndSwapsTheSkillDatabaseOnlyWhenItReads)
+{
+    MakerSite maker;
+    ASSERT_TRUE(maker.site->running());
+    maker.serve("version.txt", "latestversion=0.0.16.9\nskillsversion=21004\nskillsfile=${site}/skillwright/skills.xml\n");
+    maker.settings();
+    const QString installed = maker.appDir.filePath(QStringLiteral("data/skills.xml"));
+
+    // A broken download leaves the program on its database.
+    maker.serve("skills.xml", "<html>maintenance</html>");
+    Result r = maker.command({QStringLiteral("version"), QStringLiteral("check"), QStringLiteral("--yes")});
+    EXPECT_TRUE(r.out.contains(QStringLiteral("unable to download the skills file"))) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(installed));
+
+    QByteArray newer = readFileBytes(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"));
+    newer.replace("<version>21003</version>", "<version>21004</version>");
+    maker.serve("skills.xml", newer);
+    r = maker.command({QStringLiteral("version"), QStringLiteral("check"), QStringLiteral("--yes")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(readFileBytes(installed), newer);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("the new skills database has been loaded successfully"))) << r.err.toStdString();
+    const Result history = maker.command({QStringLiteral("skills"), QStringLiteral("history")});
+    EXPECT_TRUE(history.out.startsWith(QStringLiteral("current skill database version: 21004"))) << history.out.toStdString();
+    // Now up to date.
+    r = maker.command({QStringLiteral("version"), QStringLiteral("check")});
+    EXPECT_TRUE(unstamped(r.out).contains(QStringLiteral("[V] check for SW update: your version is up-to-date")));
+}
+
+TEST(CommandLine, motd_printsTheMessageOrSaysItCannot)
+{
+    MakerSite maker;
+    ASSERT_TRUE(maker.site->running());
+    maker.serve("motd.txt", "Downtime moved to 12:00 GMT.\r\n");
+    for (const char *panel : {"TranquilityMOTD=0", "TranquilityMOTD=1"}) {
+        maker.settings(QString::fromLatin1(panel));
+        const Result r = maker.command({QStringLiteral("motd")});
+        EXPECT_EQ(r.exitCode, 0) << panel;
+        EXPECT_EQ(r.out, QStringLiteral("Downtime moved to 12:00 GMT.\n")) << panel;
+    }
+    maker.serve("motd.txt", QByteArray("\x01\x02\xff\xfe binary", 11));
+    EXPECT_EQ(maker.command({QStringLiteral("motd")}).exitCode, 0);
+    maker.site->stop();
+    const Result gone = maker.command({QStringLiteral("motd")});
+    EXPECT_EQ(gone.exitCode, 1);
+    EXPECT_EQ(gone.out, QStringLiteral("unable to retrieve message of the day\n"));
 }

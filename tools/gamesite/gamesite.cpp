@@ -577,6 +577,12 @@ private:
         m_server.Get("/character/xml.asp", site([this](auto &req, auto &res) { characterXml(req, res); }));
         m_server.Get("/character/skilltree.asp", site([this](auto &req, auto &res) { skillTree(req, res); }));
         m_server.Get("/motd.asp", site([this](auto &req, auto &res) { motd(req, res); }));
+        m_server.Get("/", site([](auto &, auto &res) {
+            setHtml(res, "<html><head><title>Skillwright</title></head><body>home</body></html>\r\n");
+        }));
+        m_server.Get("/skillwright/version.asp", site([this](auto &, auto &res) { makerFile(res, "version"); }));
+        m_server.Get("/skillwright/news.xml", site([this](auto &, auto &res) { makerFile(res, "news"); }));
+        m_server.Get("/skillwright/skills.xml", site([this](auto &, auto &res) { makerFile(res, "skills"); }));
         m_server.Get(R"(/(.*/)?serv\.asp)", site([this](auto &req, auto &res) { portrait(req, res); }));
         m_server.Get("/_control", [this](auto &req, auto &res) { control(req, res); });
         m_server.Get("/_control/requests", [this](auto &req, auto &res) { requests(req, res); });
@@ -781,10 +787,40 @@ private:
 
     void motd(const httplib::Request &, httplib::Response &res)
     {
-        std::string text = readFile(m_data.root / "motd.txt");
+        std::string text = servedText("motd");
         if (text.empty())
             text = "Welcome to Tranquility. Downtime is at 11:00 GMT.";
         res.set_content(text, "text/plain; charset=ISO-8859-1");
+    }
+
+    // The maker's files and the message of the day: the text set through the control page, else the
+    // data folder's file (version.txt, news.xml, skills.xml, motd.txt).
+    std::string servedText(const std::string &name)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            const auto it = m_texts.find(name);
+            if (it != m_texts.end())
+                return it->second;
+        }
+        static const std::map<std::string, std::string> kFiles{
+            {"version", "version.txt"}, {"news", "news.xml"}, {"skills", "skills.xml"}, {"motd", "motd.txt"}};
+        return readFile(m_data.root / kFiles.at(name));
+    }
+
+    void makerFile(httplib::Response &res, const std::string &name)
+    {
+        std::string text = servedText(name);
+        if (text.empty()) {
+            res.status = 404;
+            setHtml(res, "<html><body><h1>Not Found</h1></body></html>\r\n");
+            return;
+        }
+        // A version file can point at this very site.
+        const std::string site = "http://127.0.0.1:" + std::to_string(m_port);
+        for (std::size_t at; (at = text.find("${site}")) != std::string::npos;)
+            text.replace(at, 7, site);
+        res.set_content(text, name == "version" ? "text/plain" : "text/xml");
     }
 
     void portrait(const httplib::Request &req, httplib::Response &res)
@@ -927,6 +963,13 @@ private:
         if (req.has_param("reset")) {
             std::lock_guard lock(m_mutex);
             m_faults.clear();
+            m_texts.clear();
+        }
+        for (const char *name : {"version", "news", "motd", "skills"}) {
+            if (req.has_param(name)) {
+                std::lock_guard lock(m_mutex);
+                m_texts[name] = req.get_param_value(name);
+            }
         }
         if (req.has_param("fault")) {
             std::multimap<std::string, std::string> params(req.params.begin(), req.params.end());
@@ -1005,6 +1048,7 @@ private:
     std::map<std::string, Session> m_sessions;
     std::vector<Fault> m_faults;
     std::vector<std::string> m_requests;
+    std::map<std::string, std::string> m_texts; // served instead of the data folder's files
     std::mt19937 m_random{std::random_device{}()};
     bool m_listFirstSheet;
     bool m_quiet;

@@ -481,9 +481,9 @@ bool TAccounts::ManualUpdate()
 bool TAccounts::UpdateLoop(bool timerTick)
 {
     if (m_cfg.UpdateMode == TUpdateMode::Safe) {
-        // TODO(safe connect): show its window modally, then refresh the display.
-        if (onInformation)
-            onInformation(QStringLiteral("the safe-connect window is not available yet"));
+        // The person logs in through the safe-connect window; nothing else happens here.
+        if (onSafeConnect)
+            onSafeConnect();
         return false;
     }
     if (timerTick && !scheduler.AnyUpdateAllowed(*this))

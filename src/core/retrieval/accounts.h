@@ -132,13 +132,15 @@ public:
     std::function<void(const QString &)> onInformation;      // the information dialog
     // The password dialog: the user name; the typed password in clear, or nothing when cancelled.
     std::function<std::optional<QString>(const QString &)> onAskPassword;
+    // Safe update mode: the safe-connect window opens (modally) instead of an update.
+    std::function<void()> onSafeConnect;
     std::function<void()> stopUpdateTimer;
     std::function<void()> startUpdateTimer;
     // No worker of any chain, retries included, is outstanding any more.
     std::function<void()> onUpdateFinished;
 
     // The update loop: a timer tick (`timerTick`, smart mode) or a forced update. True when an
-    // account update was started. Safe mode only tells that its window is not available yet.
+    // account update was started. Safe mode opens the safe-connect window instead.
     bool UpdateLoop(bool timerTick);
     // "Retrieve Skill Data".
     bool ManualUpdate();

@@ -16,6 +16,27 @@ void writeWhole(const QString &path, const QByteArray &bytes) {
         throw EFileError(QStringLiteral("unable to write %1: %2").arg(path, file.errorString()));
 }
 
+std::unique_ptr<TBaseSkillSet> loadSkillFile(const QString &path, QString *reason) {
+    auto fresh = std::make_unique<TBaseSkillSet>();
+    QString why;
+    try {
+        const int result = fresh->LoadFromFile(path);
+        if (result == TBaseSkillSet::kUnresolvedRequirement)
+            why = fresh->integrityError();
+        else if (result != TBaseSkillSet::kLoaded)
+            why = QStringLiteral("load result %1").arg(result);
+        else if (fresh->isEmpty())
+            why = QStringLiteral("no skills");
+    } catch (const std::exception &e) {
+        why = QString::fromStdString(e.what());
+    }
+    if (why.isEmpty())
+        return fresh;
+    if (reason)
+        *reason = why;
+    return nullptr;
+}
+
 } // namespace
 
 void InstallSkillDatabase(const QString &appDir, const QByteArray &body) {
@@ -24,6 +45,12 @@ void InstallSkillDatabase(const QString &appDir, const QByteArray &body) {
     const QString tmp = data + QStringLiteral("skills.tmp");
     const QString current = data + QStringLiteral("skills.xml");
     writeWhole(tmp, body);
+    // A file that does not read as a skill database never takes the working one's place.
+    QString reason;
+    if (!loadSkillFile(tmp, &reason)) {
+        QFile::remove(tmp);
+        throw SkwError(QStringLiteral("the downloaded skills file is not usable: %1").arg(reason));
+    }
     if (QFile::exists(current))
         CopyFileTo(current, data + QStringLiteral("skills.old.xml"));
     CopyFileTo(tmp, current);
@@ -39,22 +66,5 @@ void InstallPortrait(const QString &portraitDir, qint32 characterID, const QByte
 }
 
 std::unique_ptr<TBaseSkillSet> LoadDownloadedSkills(const QString &appDir, QString *reason) {
-    auto fresh = std::make_unique<TBaseSkillSet>();
-    QString why;
-    try {
-        const int result = fresh->LoadFromFile(appDir + QStringLiteral("data/skills.xml"));
-        if (result == TBaseSkillSet::kUnresolvedRequirement)
-            why = fresh->integrityError();
-        else if (result != TBaseSkillSet::kLoaded)
-            why = QStringLiteral("load result %1").arg(result);
-        else if (fresh->isEmpty())
-            why = QStringLiteral("no skills");
-    } catch (const std::exception &e) {
-        why = QString::fromStdString(e.what());
-    }
-    if (why.isEmpty())
-        return fresh;
-    if (reason)
-        *reason = why;
-    return nullptr;
+    return loadSkillFile(appDir + QStringLiteral("data/skills.xml"), reason);
 }

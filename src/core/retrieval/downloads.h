@@ -11,7 +11,8 @@ class TBaseSkillSet;
 // naming the file that could not be written.
 
 // data/skills.tmp gets the body; the current data/skills.xml (when there is one) is kept as
-// data/skills.old.xml; the new file takes its place and skills.tmp goes. appDir ends in "/".
+// data/skills.old.xml; the new file takes its place and skills.tmp goes. appDir ends in "/". A body
+// that does not read as a skill database with at least one skill changes nothing and throws SkwError.
 void InstallSkillDatabase(const QString &appDir, const QByteArray &body);
 // "temp<ID>.jpg" in the portrait folder, then "<ID>.jpg" from it; the temporary file goes.
 void InstallPortrait(const QString &portraitDir, qint32 characterID, const QByteArray &body);

@@ -4,6 +4,7 @@
 #include "retrieval/curlsession.h"
 #include "retrieval/downloads.h"
 #include "retrieval/resultdispatcher.h"
+#include "retrieval/versioncheck.h"
 #include "storage/secure.h"
 #include "storage/serversettings.h"
 #include "util/strings.h"
@@ -90,7 +91,9 @@ THTTPSetup MakeHTTPSetup(const TCFG &cfg, const TServerSettings &servers) {
     s.portraitDir = cfg.PortraitDir();
     s.loginURL = LoginURL(servers);
     s.portraitFormat = PortraitFormat(servers);
-    s.versionURL = cfg.versionURL;
+    s.versionURL = cfg.versionURL.trimmed();
+    s.newsURL = cfg.infoXMLfile.trimmed();
+    s.makerHome = MakerHomePage(s.versionURL);
     return s;
 }
 
@@ -274,7 +277,8 @@ bool THTTPthread::runTask(THTTPResult &result, int &stage) {
     }
     const bool plain = (!m_setup.versionURL.isEmpty() && url.contains(m_setup.versionURL)) ||
                        url.contains(QLatin1String("motd.asp")) ||
-                       (!m_setup.makerHost.isEmpty() && url.contains(m_setup.makerHost));
+                       (!m_setup.newsURL.isEmpty() && url == m_setup.newsURL) ||
+                       (!m_setup.makerHome.isEmpty() && url == m_setup.makerHome);
     if (plain) {
         try {
             result.text = fetch(url);

@@ -30,8 +30,9 @@ struct THTTPSetup {
     QString portraitDir;    // ends in "/"
     QString loginURL;       // the game site's "/login.asp"
     QString portraitFormat; // ends in "serv.asp?s=64&c=%d"
-    QString versionURL;     // plain downloads: URLs containing it ...
-    QString makerHost;      // ... or this host (both ignored when empty), or "motd.asp"
+    QString versionURL;     // plain downloads: URLs containing it, "motd.asp", ...
+    QString newsURL;        // ... the news file and the maker's home page (each ignored when empty)
+    QString makerHome;
 };
 
 THTTPSetup MakeHTTPSetup(const TCFG &cfg, const TServerSettings &servers);

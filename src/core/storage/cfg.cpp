@@ -74,16 +74,6 @@ const FolderKey &folderKey(QString TStoredFolders::*field)
 
 } // namespace
 
-QString TCFG::DefaultVersionURL()
-{
-    return QStringLiteral("https://www.northgale.example/skillwright/version.asp");
-}
-
-QString TCFG::DefaultInfoXMLfile()
-{
-    return QStringLiteral("https://www.northgale.example/skillwright/news.xml");
-}
-
 QString TCFG::DefaultTimeServer()
 {
     return QStringLiteral("pool.ntp.org");

@@ -183,11 +183,12 @@ public:
     // Section `update`.
     bool checkForUpdatesStartup = true;
     bool checkForUpdatesRun = false;
-    QString versionURL = DefaultVersionURL();
+    // Empty: there is no maker's site to ask unless one is set.
+    QString versionURL;
     bool VerifyTime = true;
     QString TimeServer = DefaultTimeServer();
     int infoXMLversion = -1;
-    QString infoXMLfile = DefaultInfoXMLfile();
+    QString infoXMLfile;
 
     // Section `export`.
     bool exportAtStartup = true;
@@ -216,8 +217,6 @@ public:
     TBubbleSettings bubble;
     TSpecialSettings special;
 
-    static QString DefaultVersionURL();
-    static QString DefaultInfoXMLfile();
     static QString DefaultTimeServer();
     // TSecure's passphrase as shipped, whatever settings.dat has set since.
     static QString BuiltInPassphrase();

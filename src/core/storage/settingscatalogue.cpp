@@ -570,13 +570,9 @@ void LoadSettings(TCFG &cfg, const TSettingsHooks &hooks)
     readKeys(ini, cfg, defaults, loadStep12);
     if (cfg.TimeServer.isEmpty())
         cfg.TimeServer = TCFG::DefaultTimeServer();
-    if (cfg.versionURL.isEmpty())
-        cfg.versionURL = TCFG::DefaultVersionURL();
 
     // 14
     readKeys(ini, cfg, defaults, loadStep14);
-    if (cfg.infoXMLfile.isEmpty())
-        cfg.infoXMLfile = TCFG::DefaultInfoXMLfile();
 
     // 15
     readKeys(ini, cfg, defaults, bubbleKeys);

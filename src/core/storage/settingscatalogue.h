@@ -5,7 +5,7 @@
 #include <functional>
 
 // Panels whose visibility is a setting; LoadSettings shows or hides them through a hook.
-enum class TSettingsPanel { Books, CharacterNotes, SkillProperties, Characters, Planner };
+enum class TSettingsPanel { Books, CharacterNotes, SkillProperties, Characters, Planner, Motd };
 // The in-memory logs SaveSettings asks the owner to write.
 enum class TSettingsLog { Action, Connection, Server };
 

@@ -17,5 +17,9 @@ UpdatePage::UpdatePage(TCFG &cfg, QWidget *parent)
         // Below 60 is raised when the settings are applied, so any value is accepted here.
         B::number(QStringLiteral("server status interval (seconds)"), cfg.ServerStatusInterval, 0, kMax),
         B::number(QStringLiteral("HTTP time-out (seconds)"), cfg.HTTPtimeOut, 1, 3600),
+        B::check(QStringLiteral("check for application updates on start"), cfg.checkForUpdatesStartup),
+        B::check(QStringLiteral("check periodically"), cfg.checkForUpdatesRun),
+        B::text(QStringLiteral("version check address"), cfg.versionURL),
+        B::check(QStringLiteral("display Tranquility MOTD"), cfg.TranquilityMOTD),
     });
 }

@@ -3,6 +3,7 @@
 
 #include "model/baseskillset.h"
 #include "retrieval/downloads.h"
+#include "util/errors.h"
 #include "retrieval/httpthread.h"
 #include "retrieval/threadlist.h"
 #include "storage/secure.h"
@@ -555,18 +556,26 @@ TEST(ThreadList, repeatWithin59Seconds_isRefused) {
     EXPECT_EQ(list.items().size(), 3);
 }
 
-TEST(Downloads, skillDatabase_keepsThePreviousFileAndLoadsOnlyAUsableOne) {
+TEST(Downloads, skillDatabase_keepsThePreviousFileAndInstallsOnlyAUsableOne) {
     QTemporaryDir dir;
     const QString app = dir.path() + QStringLiteral("/");
     const QByteArray shipped = readFileBytes(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"));
     ASSERT_FALSE(shipped.isEmpty());
-    InstallSkillDatabase(app, "<baseSkillSet></baseSkillSet>");
+    QDir().mkpath(app + QStringLiteral("data"));
+    writeFileBytes(app + QStringLiteral("data/skills.xml"), "current");
+    for (const QByteArray &bad : {QByteArray("<baseSkillSet></baseSkillSet>"), QByteArray("<html>gone</html>"),
+                                  shipped.left(shipped.size() / 2)}) {
+        EXPECT_THROW(InstallSkillDatabase(app, bad), SkwError) << bad.left(40).constData();
+        EXPECT_EQ(readFileBytes(app + QStringLiteral("data/skills.xml")), "current");
+        EXPECT_FALSE(QFile::exists(app + QStringLiteral("data/skills.tmp")));
+        EXPECT_FALSE(QFile::exists(app + QStringLiteral("data/skills.old.xml")));
+    }
     QString reason;
     EXPECT_EQ(LoadDownloadedSkills(app, &reason), nullptr);
     EXPECT_FALSE(reason.isEmpty());
 
     InstallSkillDatabase(app, shipped);
-    EXPECT_EQ(readFileBytes(app + QStringLiteral("data/skills.old.xml")), "<baseSkillSet></baseSkillSet>");
+    EXPECT_EQ(readFileBytes(app + QStringLiteral("data/skills.old.xml")), "current");
     EXPECT_EQ(readFileBytes(app + QStringLiteral("data/skills.xml")), shipped);
     EXPECT_FALSE(QFile::exists(app + QStringLiteral("data/skills.tmp")));
     const auto fresh = LoadDownloadedSkills(app);

@@ -108,8 +108,7 @@ const CatalogueKey kWrittenKeys[] = {
     {"minerals", "morphite", "17000", "17001"},
     {"update", "checkForUpdatesStartup", "1", "0"},
     {"update", "checkForUpdatesRun", "0", "1"},
-    {"update", "versionURL", "https://www.northgale.example/skillwright/version.asp",
-     "https://mirror.example/v.asp"},
+    {"update", "versionURL", "", "https://mirror.example/v.asp"},
     {"update", "VerifyTime", "1", "0"},
     {"update", "TimeServer", "pool.ntp.org", "time.example.org"},
     {"export", "exportAtStartup", "1", "0"},
@@ -290,9 +289,9 @@ TEST_F(SettingsCatalogueTest, EmptyTexts_takeTheirDefaults)
 {
     settingsText("[update]\nversionURL=\nTimeServer=\ninfoXMLfile=\n[bubble]\ndateFormat=tiny\n");
     LoadSettings(m_cfg);
-    EXPECT_EQ(m_cfg.versionURL, TCFG::DefaultVersionURL());
+    EXPECT_EQ(m_cfg.versionURL, QString());
     EXPECT_EQ(m_cfg.TimeServer, TCFG::DefaultTimeServer());
-    EXPECT_EQ(m_cfg.infoXMLfile, TCFG::DefaultInfoXMLfile());
+    EXPECT_EQ(m_cfg.infoXMLfile, QString());
     EXPECT_EQ(m_cfg.bubble.dateFormat, TBubbleDateFormat::Long);
 }
 
