@@ -245,3 +245,21 @@ TEST(ControllerSkills, downloadedDatabase_replacesTheRunningOneOnlyWhenItLoads)
               QStringList{QStringLiteral("info: the new skills database has been loaded successfully")});
     EXPECT_TRUE(s.controller.appLog().lines().first().endsWith(QStringLiteral("[V] check for update: database downloaded OK")));
 }
+
+TEST(ControllerUpdate, safeMode_opensTheSafeConnectWindowInsteadOfUpdating)
+{
+    const QByteArray settings = "[application]\nupdatemode=safe\nrunOnlyOnce=0\n";
+    StartUp s(&kTwoSkills, kCatalogues, settings);
+    // Without a window to open the person is told why nothing happens.
+    s.controller.RetrieveSkillData();
+    EXPECT_TRUE(s.prompter.messages.contains(
+        QStringLiteral("info: the safe-connect window needs the desktop: start the program with a display")));
+
+    int opened = 0;
+    QObject::connect(&s.controller, &Controller::safeConnectRequested, [&] { ++opened; });
+    s.controller.RetrieveSkillData();
+    s.controller.ForceSafeConnect();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(s.controller.accounts()->PendingWorkers(), 0);
+    s.controller.ShutDown();
+}
