@@ -52,6 +52,9 @@ void printUsage(QCommandLineParser &parser, FILE *to)
     text += QStringLiteral("\nCommands:\n");
     for (const QString &line : Commands::usageLines())
         text += QStringLiteral("  ") + line + QLatin1Char('\n');
+    text += QStringLiteral("\nExit status: 0 on success, 1 when a command fails, 2 for a usage error.\n"
+                           "Report bugs to: %1\n")
+                .arg(QString::fromLatin1(Controller::kSupportAddress));
     std::fputs(text.toLocal8Bit().constData(), to);
 }
 } // namespace
@@ -73,6 +76,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Skillwright"));
     QCoreApplication::setOrganizationName(QStringLiteral("Northgale"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(Controller::kFileVersion));
+    if (gui) // the desktop pairs the windows with the installed skillwright.desktop
+        QGuiApplication::setDesktopFileName(QStringLiteral("skillwright"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Skillwright, a training companion for EVE Online characters."));

@@ -14,12 +14,20 @@ bool canWriteInto(const QString &dir)
 }
 } // namespace
 
+bool IsInstalledLayout(const QString &exeDir)
+{
+    return QFileInfo(exeDir).fileName() == u"bin" &&
+           QFileInfo(exeDir + QStringLiteral("/../share/skillwright/data")).isDir();
+}
+
 QString ResolveApplicationFolder(const QString &explicitDir, QString *error)
 {
     QString dir = explicitDir;
     if (dir.isEmpty()) {
         const QString exeDir = QCoreApplication::applicationDirPath();
-        if (QFileInfo::exists(exeDir + QStringLiteral("/settings.dat")) || canWriteInto(exeDir))
+        // An installed program never writes beside itself, even where it could (run as root).
+        const bool installed = IsInstalledLayout(exeDir);
+        if (QFileInfo::exists(exeDir + QStringLiteral("/settings.dat")) || (!installed && canWriteInto(exeDir)))
             dir = exeDir;
         else
             dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

@@ -1,5 +1,7 @@
 #include "autostart.h"
 
+#include "appfolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,8 +19,15 @@ bool ApplyAutostart(bool enabled, const QString &executable)
     const QString path = AutostartFile();
     if (!enabled)
         return !QFile::exists(path) || QFile::remove(path);
-    // Exec takes a quoted path so folders with blanks work.
-    const QByteArray entry = QByteArrayLiteral("[Desktop Entry]\nType=Application\nName=Skillwright\n"
+    // An installed program starts as its menu entry does; else Exec takes the quoted path, so that
+    // folders with blanks work.
+    const QString exeDir = QFileInfo(executable).absolutePath();
+    QFile installed(exeDir + QStringLiteral("/../share/applications/skillwright.desktop"));
+    QByteArray entry;
+    if (IsInstalledLayout(exeDir) && installed.open(QIODevice::ReadOnly))
+        entry = installed.readAll().trimmed() + QByteArrayLiteral("\nX-GNOME-Autostart-enabled=true\n");
+    else
+        entry = QByteArrayLiteral("[Desktop Entry]\nType=Application\nName=Skillwright\n"
                                                "Comment=Training companion for EVE Online characters\nExec=\"") +
                              executable.toUtf8() + QByteArrayLiteral("\"\nX-GNOME-Autostart-enabled=true\n");
     QFile current(path);

@@ -11,8 +11,11 @@
 QStringList ShippedDataFolders()
 {
     QStringList dirs;
-    if (QCoreApplication::instance())
-        dirs << QCoreApplication::applicationDirPath() + QStringLiteral("/data");
+    if (QCoreApplication::instance()) {
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        dirs << exeDir + QStringLiteral("/data");                             // the build tree
+        dirs << QDir::cleanPath(exeDir + QStringLiteral("/../share/skillwright/data")); // any install prefix
+    }
     dirs << QStringLiteral(SKW_INSTALL_DATADIR "/data");
     return dirs;
 }

@@ -879,3 +879,40 @@ TEST(CommandLine, motd_printsTheMessageOrSaysItCannot)
     EXPECT_EQ(gone.exitCode, 1);
     EXPECT_EQ(gone.out, QStringLiteral("unable to retrieve message of the day\n"));
 }
+
+TEST(CommandLine, demoFolder_showsTheExampleCharactersAndFeatures)
+{
+    ExampleGameSite site;
+    ASSERT_TRUE(site.running());
+    QTemporaryDir dir;
+    const QString demo = dir.filePath(QStringLiteral("demo"));
+    const auto makeDemo = [&] {
+        QProcess p;
+        p.start(QStringLiteral(SKW_DEMO), {demo, site.site(), site.statusAddress()});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    EXPECT_TRUE(makeDemo().contains(QStringLiteral("is ready")));
+    const QStringList appDir{QStringLiteral("--appdir"), demo};
+    const Result update = run(appDir + QStringList{QStringLiteral("update")});
+    EXPECT_EQ(update.exitCode, 0) << update.err.toStdString();
+    const Result list = run(appDir + QStringList{QStringLiteral("character"), QStringLiteral("list")});
+    EXPECT_TRUE(list.out.contains(QStringLiteral("Kaelen Vosk\t90211436\tpilot\t"))) << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains(QStringLiteral("Afterburner IV")));
+    EXPECT_TRUE(list.out.contains(QStringLiteral("Irsa Tavonen\t90211437\tpilot\t")));
+    EXPECT_EQ(run(appDir + QStringList{QStringLiteral("action"), QStringLiteral("list")}).out.count(u'\n'), 3);
+    EXPECT_TRUE(run(appDir + QStringList{QStringLiteral("export"), QStringLiteral("list")})
+                    .out.startsWith(QStringLiteral("training times\t1\tlocal\tskillttt\thtml\t60\t")));
+    EXPECT_TRUE(run(appDir + QStringList{QStringLiteral("schedule"), QStringLiteral("show")})
+                    .out.startsWith(QStringLiteral("fleet night")));
+    EXPECT_EQ(run(appDir + QStringList{QStringLiteral("motd")}).exitCode, 0);
+
+    // A later run keeps the folder and follows the site to its new ports; an older demo folder is made anew.
+    EXPECT_FALSE(makeDemo().contains(QStringLiteral("made anew")));
+    EXPECT_TRUE(run(appDir + QStringList{QStringLiteral("character"), QStringLiteral("list")})
+                    .out.contains(QStringLiteral("Kaelen Vosk")));
+    writeFileBytes(demo + QStringLiteral("/demo.version"), "0\n");
+    EXPECT_TRUE(makeDemo().contains(QStringLiteral("made anew")));
+    EXPECT_EQ(run(appDir + QStringList{QStringLiteral("character"), QStringLiteral("list")}).out, QString());
+}
