@@ -7,6 +7,7 @@
 #include "siblingapps.h"
 #include "storage/exceptionreports.h"
 #include "storage/incident.h"
+#include "storage/secure.h"
 #include "model/character.h"
 #include "retrieval/downloads.h"
 #include "retrieval/serverstatus.h"
@@ -204,6 +205,8 @@ void Controller::Initialize()
         LoadSettings(m_cfg, SettingsHooks());
         ApplyLogRolling();
         m_servers = LoadServerSettings(m_cfg.settings());
+        if (m_cfg.settings().ReadBool(QStringLiteral("servers"), QStringLiteral("demo"), false))
+            StartDemoSite();
         SetReportLogFolder(m_cfg.LogDir());
         ReportUnwritableLogFolder();
         // 7. Text styles.
@@ -738,6 +741,34 @@ void Controller::RefreshCharacterList()
     Q_EMIT charactersChanged();
 }
 
+bool Controller::StartDemoSite()
+{
+    QString error;
+    if (!m_demoSite.Start(&error)) {
+        // The accounts then meet an unreachable site, as they would a real one.
+        AppLog(error);
+        m_prompter.warning(error);
+        return false;
+    }
+    m_servers = m_demoSite.Servers();
+    if (m_accounts)
+        m_accounts->servers = m_servers;
+    AppLog(QStringLiteral("demo site started on %1").arg(m_servers.site));
+    return true;
+}
+
+QString Controller::UseDemoSite()
+{
+    if (!DemoSite::Available())
+        return QStringLiteral("the demo site is not installed with this program");
+    m_cfg.settings().WriteBool(QStringLiteral("servers"), QStringLiteral("demo"), true);
+    if (!StartDemoSite())
+        return QStringLiteral("the demo site did not start");
+    if (m_accounts && !m_accounts->FindAccount(QStringLiteral("pilot")))
+        m_accounts->AddAccount(QStringLiteral("pilot"), TSecure().Encipher(QStringLiteral("hunter2")), false, true);
+    return {};
+}
+
 void Controller::ForceSafeConnect()
 {
     if (!isSignalConnected(QMetaMethod::fromSignal(&Controller::safeConnectRequested))) {
@@ -838,6 +869,7 @@ void Controller::ShutDown()
         ConnectionLog(QStringLiteral("%1 [ ] closing skillwright").arg(connectionTime()));
         AppLog(QStringLiteral("closing skillwright"));
         m_igb.Stop();
+        m_demoSite.Stop();
         Q_EMIT statusMessage(QStringLiteral("shutting down, please wait..(saving layout)"));
     });
     m_state.shutDownDone = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "demosite.h"
 #include "exportservice.h"
 #include "igbservice.h"
 #include "mailservice.h"
@@ -66,6 +67,9 @@ public:
     // A newer data/skills.xml is in place (downloaded): characters are saved, the database replaced and
     // the characters rebuilt on it. False when the new file does not load; nothing changes then.
     bool ReplaceSkillDatabase();
+    // "use the demo site" of the New Account wizard: the bundled simulated site is started (now and at
+    // every start) and its account added; an error text, empty on success.
+    QString UseDemoSite();
     // "Force Safe Connect" and the safe update mode: the front end opens the safe-connect window.
     void ForceSafeConnect();
     // The safe-connect window closed; `stored`: it saved character documents.
@@ -204,6 +208,7 @@ private:
     TSettingsHooks SettingsHooks();
     void ReportUnwritableLogFolder();
     void SaveSettingsNow();
+    bool StartDemoSite();
     TRunDataHooks RunDataHooks();
     void WriteRunDataTo(const QString &folder);
 
@@ -241,6 +246,7 @@ private:
     QTimer m_corpTimer;
     QTimer m_alertTimer;
     TRunState m_state;
+    DemoSite m_demoSite;
     UpdateCheckService m_updateChecks{m_cfg,      m_state,  m_servers,  m_connectionLog,
                                       m_messages, m_skills, m_prompter, m_logger};
     QString m_helpViewer;

@@ -142,7 +142,11 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
             QApplication::restoreOverrideCursor();
     });
     connect(&m_controller.notifications(), &NotificationService::reminderRequested, this,
-            [this](const TReminder &reminder) { ShowReminder(reminder, this); });
+            [this](const TReminder &reminder) {
+                ShowReminder(reminder, this);
+                m_tray->notifyDesktop(reminder.heading,
+                                      reminder.message.isEmpty() ? reminder.text : reminder.message + u'\n' + reminder.text);
+            });
     connect(&m_controller, &Controller::debugMenuShown, this,
             [this](bool shown) { m_debugMenu->menuAction()->setVisible(shown); });
     connect(&m_controller, &Controller::layoutSaving, this, &MainWindow::storeLayout);
@@ -431,7 +435,9 @@ void MainWindow::runNewAccountWizard()
 {
     if (!m_controller.accounts())
         return;
-    NewAccountWizard wizard(m_controller.cfg(), *m_controller.accounts(), this);
+    NewAccountWizard wizard(m_controller.cfg(), *m_controller.accounts(), this,
+                            DemoSite::Available() ? std::function<QString()>([this] { return m_controller.UseDemoSite(); })
+                                                  : std::function<QString()>());
     if (wizard.exec() == QDialog::Accepted)
         m_controller.SettingsDialogClosed(true);
 }

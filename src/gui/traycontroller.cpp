@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTextDocumentFragment>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSaveFile>
@@ -214,4 +215,15 @@ void TrayController::showBubble()
     const int opacity = cfg.bubble.transparant && cfg.bubble.transparancy < 255 ? std::clamp(cfg.bubble.transparancy, 0, 255) : 255;
     m_bubble = new BubbleWindow(html, cfg.bubble.visibleInterval, opacity);
     m_bubble->show();
+    notifyDesktop(QStringLiteral("Skillwright"), QTextDocumentFragment::fromHtml(html).toPlainText().trimmed());
+}
+
+bool TrayController::notifyDesktop(const QString &title, const QString &text)
+{
+    const bool hidden = !m_window.isVisible() || m_window.isMinimized();
+    if (!hidden || !QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
+        return false;
+    m_training->showMessage(title, text, QSystemTrayIcon::Information,
+                            std::max(1000, m_controller.cfg().bubble.visibleInterval));
+    return true;
 }

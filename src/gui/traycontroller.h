@@ -23,6 +23,9 @@ public:
     void windowMinimised();
     void windowRestored();
     void showBubble();
+    // While the main window is hidden, the text also goes to the desktop's notification service.
+    // True when it was handed over.
+    bool notifyDesktop(const QString &title, const QString &text);
 
     QSystemTrayIcon *serverIcon() const { return m_server; }
     QSystemTrayIcon *trainingIcon() const { return m_training; }

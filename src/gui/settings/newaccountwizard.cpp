@@ -6,20 +6,23 @@
 #include "storage/cfg.h"
 #include "storage/secure.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWizardPage>
 
-NewAccountWizard::NewAccountWizard(TCFG &cfg, TAccounts &accounts, QWidget *parent)
+NewAccountWizard::NewAccountWizard(TCFG &cfg, TAccounts &accounts, QWidget *parent,
+                                   std::function<QString()> useDemoSite)
     : QWizard(parent)
     , m_cfg(cfg)
     , m_accounts(accounts)
     , m_userName(new QLineEdit)
     , m_password(new SecretEdit)
     , m_mode(new QComboBox)
-    , m_message(new QLabel) {
+    , m_message(new QLabel)
+    , m_useDemoSite(std::move(useDemoSite)) {
     setWindowTitle(QStringLiteral("New Account"));
 
     auto *account = new QWizardPage;
@@ -31,6 +34,21 @@ NewAccountWizard::NewAccountWizard(TCFG &cfg, TAccounts &accounts, QWidget *pare
     accountForm->addRow(QStringLiteral("user name"), m_userName);
     accountForm->addRow(QStringLiteral("password"), m_password);
     accountForm->addRow(m_message);
+    auto *gone = new QLabel(QStringLiteral(
+        "The official web site of the original game service is gone. Enter an account of a compatible "
+        "site and set that site's addresses under Settings, section servers."));
+    gone->setWordWrap(true);
+    accountForm->addRow(gone);
+    if (m_useDemoSite) {
+        m_demo = new QCheckBox(QStringLiteral("use the demo site"));
+        m_demo->setToolTip(QStringLiteral("a simulated game site on this computer, with example characters"));
+        accountForm->addRow(m_demo);
+        connect(m_demo, &QCheckBox::toggled, this, [this](bool demo) {
+            m_userName->setEnabled(!demo);
+            m_password->setEnabled(!demo);
+            m_message->hide();
+        });
+    }
     m_accountPage = addPage(account);
 
     auto *mode = new QWizardPage;
@@ -60,12 +78,24 @@ bool NewAccountWizard::checkUserName() {
 }
 
 bool NewAccountWizard::validateCurrentPage() {
-    if (currentId() == m_accountPage && !checkUserName())
+    if (currentId() == m_accountPage && !(m_demo && m_demo->isChecked()) && !checkUserName())
         return false;
     return QWizard::validateCurrentPage();
 }
 
 void NewAccountWizard::accept() {
+    if (m_demo && m_demo->isChecked()) {
+        const QString error = m_useDemoSite();
+        if (!error.isEmpty()) {
+            m_message->setText(error);
+            m_message->show();
+            restart();
+            return;
+        }
+        m_cfg.UpdateMode = static_cast<TUpdateMode>(m_mode->currentData().toInt());
+        QWizard::accept();
+        return;
+    }
     // Checked again: the account page may have been passed before another account took the name.
     if (!checkUserName()) {
         restart();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QWizard>
+#include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -9,12 +11,16 @@ class SecretEdit;
 class TAccounts;
 class TCFG;
 
-// "New Account": user name and password, then the update mode. Finishing adds the account (password
+// "New Account": user name and password (or the demo site), then the update mode. Finishing adds the account (password
 // enciphered) and sets the update mode; saving them is the caller's.
 class NewAccountWizard final : public QWizard {
     Q_OBJECT
 public:
-    NewAccountWizard(TCFG &cfg, TAccounts &accounts, QWidget *parent = nullptr);
+    // `useDemoSite` (offered when set) starts the bundled demo site and adds its account; it returns
+    // an error text, empty on success.
+    NewAccountWizard(TCFG &cfg, TAccounts &accounts, QWidget *parent = nullptr,
+                     std::function<QString()> useDemoSite = {});
+    QCheckBox *demoChoice() const { return m_demo; }
 
     QLineEdit *userNameEdit() const { return m_userName; }
     SecretEdit *passwordEdit() const { return m_password; }
@@ -34,5 +40,7 @@ private:
     SecretEdit *m_password;
     QComboBox *m_mode;
     QLabel *m_message;
+    QCheckBox *m_demo = nullptr;
+    std::function<QString()> m_useDemoSite;
     int m_accountPage;
 };
