@@ -5,6 +5,7 @@
 #include "export/exportcontent.h"
 #include "controller.h"
 #include "model/character.h"
+#include "model/queuehealth.h"
 #include "model/skilltexts.h"
 #include "retrieval/accounts.h"
 #include "retrieval/threadlist.h"
@@ -390,6 +391,33 @@ const QList<Command> &commands()
              if (!character)
                  return Commands::kFailure;
              out << character->queue.QueueWindowText(queueOptions(c)) << Qt::endl;
+             return Commands::kOk;
+         }},
+        {QStringLiteral("queue"), QStringLiteral("health"), {},
+         QStringLiteral("print when each character's queue ends: name, end, seconds, steps left, state"),
+         [](Controller &c, const QStringList &, QTextStream &out, QTextStream &) {
+             struct Line {
+                 TQueueHealth health;
+                 QString name;
+             };
+             std::vector<Line> lines;
+             for (const TCharacter *character : NotificationService::AllCharacters(c.accounts()))
+                 lines.push_back({QueueHealthOf(character->queue, character->IsTrainingNow()), character->name});
+             // By end; characters without one last, in list order.
+             std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
+                 const bool aEnds = a.health.known && a.health.state != TQueueHealth::State::Empty;
+                 const bool bEnds = b.health.known && b.health.state != TQueueHealth::State::Empty;
+                 if (aEnds != bEnds)
+                     return aEnds;
+                 return aEnds && a.health.secondsLeft < b.health.secondsLeft;
+             });
+             for (const Line &l : lines) {
+                 const bool ends = l.health.known && l.health.state != TQueueHealth::State::Empty;
+                 out << l.name << '\t'
+                     << (ends ? l.health.end.format(QStringLiteral("dd/mm/yyyy hh:nn:ss")) : QStringLiteral("-")) << '\t'
+                     << (ends ? QString::number(l.health.secondsLeft) : QStringLiteral("-")) << '\t'
+                     << l.health.stepsLeft << '\t' << l.health.stateWord() << Qt::endl;
+             }
              return Commands::kOk;
          }},
         {QStringLiteral("queue"), QStringLiteral("export"), {QStringLiteral("CHARACTER"), QStringLiteral("FILE")},

@@ -1,5 +1,7 @@
 #include "trainingsummary.h"
 
+#include "model/queuehealth.h"
+
 #include "model/character.h"
 #include "model/skillmath.h"
 #include "util/durations.h"
@@ -9,6 +11,7 @@ TTrainingSummary BuildTrainingSummary(const TCharacter &c)
     TTrainingSummary s;
     // FormatIskTotal's "###,###,###,###,###" groups the same way: nothing for 0.
     s.skillpoints = FormatIskTotal(c.TotalSkillPoints());
+    s.queue = QueueHealthOf(c.queue, c.IsTrainingNow()).summary();
     if (!c.trainingSkill || !c.trainingSkill->baseSkill)
         return s;
     s.skill = c.trainingSkill->baseSkill->name + QLatin1Char(' ') + LevelToRoman(c.trainingToLevel);

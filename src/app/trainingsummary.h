@@ -21,6 +21,8 @@ struct TTrainingSummary {
     QString complete;
     QString skillpoints;   // TotalSkillPoints, "###,###,###,###"
     QString pointsPerHour; // "###,### SP/hour", while training
+    // When the queue runs out: "queue ends Fri 18 Dec 21:40 (2d 3h, 6 steps)"; empty without a queue.
+    QString queue;
     // The live points came out negative: the machine's clock or time zone is wrong.
     bool invalidTotal = false;
 };

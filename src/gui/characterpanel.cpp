@@ -64,7 +64,7 @@ CharacterPanel::CharacterPanel(Controller &controller, QWidget *parent)
       m_complete(figure(this, "trainingComplete",
                         {QStringLiteral("FINISHED TRAINING"), QStringLiteral("88/88/8888 88:88:88")})),
       m_skillpoints(figure(this, "skillpoints", {QStringLiteral("-888,888,888,888  (888,888 SP/hour)")})),
-      m_warning(new QLabel(this)), m_queue(new QueuePanel(controller, this)),
+      m_queueEnd(figure(this, "queueEnd")), m_warning(new QLabel(this)), m_queue(new QueuePanel(controller, this)),
       m_information(new CharacterPropertyView(controller, this))
 {
     m_list->setObjectName(QStringLiteral("characterList"));
@@ -91,6 +91,7 @@ CharacterPanel::CharacterPanel(Controller &controller, QWidget *parent)
     figures->addRow(m_leftCaption, m_left);
     figures->addRow(QStringLiteral("training complete"), m_complete);
     figures->addRow(QStringLiteral("skillpoints"), m_skillpoints);
+    figures->addRow(QStringLiteral("queue"), m_queueEnd);
     auto *summaryLayout = new QVBoxLayout(summary);
     summaryLayout->setContentsMargins(0, 0, 0, 0);
     summaryLayout->addWidget(m_header);
@@ -155,7 +156,7 @@ void CharacterPanel::clearSelection()
 QString CharacterPanel::summaryText() const
 {
     QStringList parts{m_header->text()};
-    for (const QLabel *l : {m_training, m_left, m_complete, m_skillpoints})
+    for (const QLabel *l : {m_training, m_left, m_complete, m_skillpoints, m_queueEnd})
         parts << l->text();
     if (!m_warning->isHidden())
         parts << m_warning->text();
@@ -195,5 +196,6 @@ void CharacterPanel::showSummary(const TTrainingSummary &s)
     m_complete->setText(shown ? s.complete : QString());
     m_skillpoints->setText(s.pointsPerHour.isEmpty() ? s.skillpoints
                                                      : QStringLiteral("%1  (%2)").arg(s.skillpoints, s.pointsPerHour));
+    m_queueEnd->setText(s.queue);
     m_warning->setVisible(s.invalidTotal);
 }

@@ -48,6 +48,7 @@ private:
     QLabel *m_left;
     QLabel *m_complete;
     QLabel *m_skillpoints;
+    QLabel *m_queueEnd;
     QLabel *m_warning;
     QueuePanel *m_queue;
     CharacterPropertyView *m_information;

@@ -13,6 +13,7 @@
 #include "igbbrowserwindow.h"
 #include "safeconnectwindow.h"
 #include "model/character.h"
+#include "queueoverviewwindow.h"
 #include "queuepanel.h"
 #include "reminderwindows.h"
 #include "model/skilltexts.h"
@@ -220,6 +221,10 @@ void MainWindow::buildMenus()
     QMenu *character = menuBar()->addMenu(QStringLiteral("&Character"));
     character->addAction(QStringLiteral("Refresh Character Info"), this, &MainWindow::refreshCurrentCharacter);
     character->addAction(QStringLiteral("Manage Your Schedule"), this, &MainWindow::showSchedule);
+    character->addAction(QStringLiteral("Queue overview"), this, [this] {
+        QueueOverviewWindow window(m_controller, this);
+        window.exec();
+    });
     character->addAction(QStringLiteral("Stop Training"), this, [this] {
         TCharacter *c = m_characters->current();
         if (c && m_controller.ConfirmManualChange()) {

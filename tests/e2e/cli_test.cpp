@@ -907,6 +907,16 @@ TEST(CommandLine, demoFolder_showsTheExampleCharactersAndFeatures)
     EXPECT_TRUE(run(appDir + QStringList{QStringLiteral("schedule"), QStringLiteral("show")})
                     .out.startsWith(QStringLiteral("fleet night")));
     EXPECT_EQ(run(appDir + QStringList{QStringLiteral("motd")}).exitCode, 0);
+    // Kaelen trains with nothing queued after; Irsa has neither, and comes last.
+    const QStringList health = run(appDir + QStringList{QStringLiteral("queue"), QStringLiteral("health")})
+                                   .out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(health.size(), 2);
+    const QStringList kaelen = health.at(0).split(QLatin1Char('\t'));
+    ASSERT_EQ(kaelen.size(), 5);
+    EXPECT_EQ(kaelen.at(0), QStringLiteral("Kaelen Vosk"));
+    EXPECT_GT(kaelen.at(2).toLongLong(), 15000) << "about 4.3 hours of Afterburner IV left";
+    EXPECT_EQ(kaelen.mid(3), (QStringList{QStringLiteral("0"), QStringLiteral("training")}));
+    EXPECT_EQ(health.at(1), QStringLiteral("Irsa Tavonen\t-\t-\t0\tempty"));
 
     // A later run keeps the folder and follows the site to its new ports; an older demo folder is made anew.
     EXPECT_FALSE(makeDemo().contains(QStringLiteral("made anew")));

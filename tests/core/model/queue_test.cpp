@@ -1,5 +1,6 @@
 #include "model/baseskillset.h"
 #include "model/queue.h"
+#include "model/queuehealth.h"
 #include "model/queueowner.h"
 #include "model/skillset.h"
 #include "storage/inifile.h"
@@ -476,4 +477,43 @@ TEST_F(QueueTest, settingsSection_keepsPositionGapsAndClearsChanged)
     TQueue loaded(&database, &owner);
     loaded.LoadFrom(ini, section);
     EXPECT_EQ(loaded.QueueText(), queue.QueueText());
+}
+
+TEST_F(QueueTest, health_endsAfterTheTrainingAndEveryQueuedStep)
+{
+    TQueueHealth health = QueueHealthOf(queue, false);
+    EXPECT_EQ(health.state, TQueueHealth::State::Empty);
+    EXPECT_EQ(health.stateWord(), QStringLiteral("empty"));
+    EXPECT_EQ(health.summary(), QString());
+
+    load("1#Command=0-2\n2#Epsilon=0-1");
+    const std::vector<qint64> steps = queue.AllStepSeconds();
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0] + steps[1], 6656);
+    health = QueueHealthOf(queue, false);
+    EXPECT_EQ(health.state, TQueueHealth::State::NotTraining);
+    EXPECT_EQ(health.stepsLeft, 2);
+    EXPECT_EQ(health.secondsLeft, 6656);
+    EXPECT_EQ(health.end.format(QStringLiteral("dd/mm/yyyy hh:nn:ss")), QStringLiteral("10/03/2024 13:50:56"));
+    EXPECT_EQ(health.summary(), QStringLiteral("not training, queue ends Sun 10 Mar 13:50 (1h 50m, 2 steps)"));
+
+    // A skill in training leads the queue; it is not counted among the steps left.
+    TSkill *logic = trainLogicTowards(3);
+    owner.training.trainingEnd = TDateTime::now() + 600.0 / kSecondsPerDay;
+    queue.SetTrainingStep(logic);
+    health = QueueHealthOf(queue, true);
+    EXPECT_EQ(health.state, TQueueHealth::State::Training);
+    EXPECT_EQ(health.stepsLeft, 2);
+    qint64 total = 0;
+    for (const qint64 s : queue.AllStepSeconds())
+        total += std::max<qint64>(0, s);
+    EXPECT_EQ(health.secondsLeft, total);
+    EXPECT_GT(total, 6656);
+
+    // Attributes that give no step time leave the end unknown, never negative.
+    owner.base = TAttributes{0, 0, 0, 0, 0};
+    health = QueueHealthOf(queue, false);
+    EXPECT_FALSE(health.known);
+    EXPECT_EQ(health.secondsLeft, 0);
+    EXPECT_EQ(health.summary(), QStringLiteral("not training, queue end unknown (2 steps)"));
 }
