@@ -8,6 +8,7 @@
 #include "retrieval/accounts.h"
 #include "runstate.h"
 #include "schedule.h"
+#include "signatureimages.h"
 #include "storage/cfg.h"
 #include "storage/logger.h"
 #include "storage/msgobj.h"
@@ -113,6 +114,7 @@ public:
     MailService &mail() { return m_mail; }
     NotificationService &notifications() { return m_notifications; }
     ExportService &exports() { return m_exports; }
+    const SignatureImages &signatures() const { return m_signatures; }
     IgbService &igb() { return m_igb; }
     TRunState &state() { return m_state; }
     Prompter &prompter() { return m_prompter; }
@@ -213,6 +215,7 @@ private:
     TmsgObj m_messages;
     TScriptProvider m_scripts;
     ExportService m_exports{m_cfg, m_scripts, m_mail, m_actionLog, m_prompter};
+    SignatureImages m_signatures{m_cfg};
     TBaseSkillSet m_skills;
     // After the skill database: characters reference its skills.
     std::unique_ptr<TAccounts> m_accounts;
