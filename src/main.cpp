@@ -68,9 +68,13 @@ int main(int argc, char **argv)
     }
     const bool gui = !launch.headless && !launch.command && !launch.infoOnly;
     using GuiApp = GuardedApplication<QApplication>;
-    using CoreApp = GuardedApplication<QCoreApplication>;
+    // Without windows the signature and chart images still need fonts: a GUI application on the
+    // offscreen platform.
+    using CoreApp = GuardedApplication<QGuiApplication>;
     if (gui) // the built-in browser window (Qt WebEngine) shares the GL context of the widgets
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(gui ? static_cast<QCoreApplication *>(new GuiApp(argc, argv))
                                               : new CoreApp(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("Skillwright"));

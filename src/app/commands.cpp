@@ -11,6 +11,7 @@
 #include "retrieval/threadlist.h"
 #include "prompter.h"
 #include "updatecheck.h"
+#include "signatureimages.h"
 #include "export/ftp.h"
 #include "util/strings.h"
 
@@ -375,6 +376,25 @@ const QList<Command> &commands()
          [](const QStringList &a) {
              return (a.at(0) == u"none" || ExportContent::FromKeyword(a.at(0)) != ExportContent::kNone) &&
                     (a.at(1) == u"none" || ExportFormat::FromKeyword(a.at(1)) != ExportFormat::kNone);
+         }},
+        {QStringLiteral("signature"), QStringLiteral("render"), {QStringLiteral("NAME"), QStringLiteral("FILE")},
+         QStringLiteral("render the character's signature (not live) to FILE plus the script's extension; prints the path"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
+             TCharacter *character = findCharacter(c, a.at(0), err);
+             if (!character)
+                 return Commands::kFailure;
+             const SignatureImages::Result result =
+                 c.signatures().Render(*character, QDir::current().absoluteFilePath(a.at(1)), false);
+             if (result.code != 0) {
+                 err << result.error << Qt::endl;
+                 return Commands::kFailure;
+             }
+             if (result.path.isEmpty()) {
+                 err << "no enabled page" << Qt::endl;
+                 return Commands::kFailure;
+             }
+             out << result.path << Qt::endl;
+             return Commands::kOk;
          }},
         {QStringLiteral("schedule"), QStringLiteral("show"), {},
          QStringLiteral("print the schedule's rows (description, start, end, frequency)"),

@@ -67,6 +67,8 @@ Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m
     connect(&m_notifications, &NotificationService::firstPassDone, this,
             [this] { Q_EMIT trayRefreshRequested(m_state.serverState); });
     m_igb.findCharacter = [this](const QString &name) { return FindCharacter(name); };
+    m_signatures.SetServers(&m_servers);
+    m_exports.SetSignatures(&m_signatures);
     m_igb.characterList = [this] { return m_characterList; };
     m_updateChecks.reloadSkillDatabase = [this] { return ReplaceSkillDatabase(); };
     m_appLog.SetWriteDelay(1000);

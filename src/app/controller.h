@@ -10,6 +10,7 @@
 #include "runstate.h"
 #include "schedule.h"
 #include "updatecheck.h"
+#include "signatureimages.h"
 #include "storage/cfg.h"
 #include "storage/logger.h"
 #include "storage/msgobj.h"
@@ -122,6 +123,7 @@ public:
     MailService &mail() { return m_mail; }
     NotificationService &notifications() { return m_notifications; }
     ExportService &exports() { return m_exports; }
+    const SignatureImages &signatures() const { return m_signatures; }
     IgbService &igb() { return m_igb; }
     UpdateCheckService &updateChecks() { return m_updateChecks; }
     TRunState &state() { return m_state; }
@@ -225,6 +227,7 @@ private:
     TmsgObj m_messages;
     TScriptProvider m_scripts;
     ExportService m_exports{m_cfg, m_scripts, m_mail, m_actionLog, m_prompter};
+    SignatureImages m_signatures{m_cfg};
     TBaseSkillSet m_skills;
     // After the skill database: characters reference its skills.
     std::unique_ptr<TAccounts> m_accounts;

@@ -5,6 +5,7 @@
 #include "mailservice.h"
 #include "model/character.h"
 #include "prompter.h"
+#include "signatureimages.h"
 #include "retrieval/accounts.h"
 #include "storage/cfg.h"
 #include "storage/logger.h"
@@ -75,7 +76,15 @@ void ExportService::Save() {
 }
 
 TExportRenderer ExportService::renderer() const {
-    return TExportRenderer(m_accounts, m_scripts, m_cfg);
+    TExportRenderer render(m_accounts, m_scripts, m_cfg);
+    if (const SignatureImages *signatures = m_signatures) {
+        // Live, on this thread: the fetches and the probe are each bounded to a few seconds.
+        // A failed render gives no path, which the delivery reports as "image file not available".
+        render.setSignatureMaker([signatures](const TCharacter &character, const QString &path) {
+            return signatures->Render(character, path, true).path;
+        });
+    }
+    return render;
 }
 
 void ExportService::RunDue(bool manual) {

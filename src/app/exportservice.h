@@ -7,6 +7,7 @@
 
 class MailService;
 class Prompter;
+class SignatureImages;
 class TAccounts;
 class TCFG;
 class TExportRenderer;
@@ -27,6 +28,8 @@ public:
 
     // After the accounts are loaded: characters are looked up among them.
     void SetAccounts(const TAccounts *accounts) { m_accounts = accounts; }
+    // Content 9 draws through these; without them no signature image is made.
+    void SetSignatures(const SignatureImages *signatures) { m_signatures = signatures; }
     TExportList &list() { return m_list; }
     QString FilePath() const;
     // At start-up. Logs nothing itself; the caller reports the count.
@@ -83,6 +86,7 @@ private:
     TTextLog &m_actionLog;
     Prompter &m_prompter;
     const TAccounts *m_accounts = nullptr;
+    const SignatureImages *m_signatures = nullptr;
     TExportList m_list;
     bool m_keepUnreadFile = false;
     bool m_testRun = false; // the run in progress is a test

@@ -22,6 +22,7 @@
 #include "splashscreen.h"
 #include "retrieval/threadlist.h"
 #include "servergraphwindow.h"
+#include "signaturebuilder.h"
 #include "textwindow.h"
 #include "settings/newaccountwizard.h"
 #include "settings/settingsdialog.h"
@@ -245,6 +246,8 @@ void MainWindow::buildMenus()
             m_controller.prompter().error(QString::fromUtf8(e.what()));
         }
     });
+    character->addAction(QStringLiteral("Signature Builder"), this,
+                         [this] { OpenSignatureBuilder(m_controller, m_characters->current(), this); });
     character->addAction(QStringLiteral("Attribute Breakdown"), this, &MainWindow::showAttributeBreakdown);
     character->addAction(QStringLiteral("Clone.."), this, [this] {
         if (TCharacter *c = m_characters->current())

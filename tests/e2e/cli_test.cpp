@@ -925,4 +925,72 @@ TEST(CommandLine, demoFolder_showsTheExampleCharactersAndFeatures)
     writeFileBytes(demo + QStringLiteral("/demo.version"), "0\n");
     EXPECT_TRUE(makeDemo().contains(QStringLiteral("made anew")));
     EXPECT_EQ(run(appDir + QStringList{QStringLiteral("character"), QStringLiteral("list")}).out, QString());
+TEST(CommandLine, signatureRender_writesWhatTheScriptChooses)
+{
+    QTemporaryDir dir;
+    const QString app = characterFolder(dir);
+    const QStringList render{QStringLiteral("--appdir"), app, QStringLiteral("signature"), QStringLiteral("render"),
+                             QStringLiteral("Tor Vorn"), dir.filePath(QStringLiteral("sig"))};
+
+    // No script file: the default script, a JPEG.
+    Result jpeg = run(render);
+    ASSERT_EQ(jpeg.exitCode, 0) << jpeg.err.toStdString();
+    EXPECT_EQ(jpeg.out.trimmed(), dir.filePath(QStringLiteral("sig.jpg")));
+    EXPECT_TRUE(readFileBytes(dir.filePath(QStringLiteral("sig.jpg"))).startsWith("\xFF\xD8\xFF"));
+
+    // Two enabled pages of 2000 and 500 ms, read back by an independent decoder.
+    const QString script = app + QStringLiteral("/signatures/Tor Vorn.sig");
+    QDir(app).mkpath(QStringLiteral("signatures"));
+    writeFileBytes(script, "# Skillwright signature script file\r\nfont=EVE\r\ninterval=2000\r\ntransparency=auto\r\n"
+                           "minWidth=120\r\nscriptLine=1#%NAME%\r\nscriptLine=1#[INTERVAL]500[/INTERVAL]%COUNT% skills\r\n"
+                           "imageType=BMP\r\n");
+    Result gif = run(render);
+    ASSERT_EQ(gif.exitCode, 0) << gif.err.toStdString();
+    const QString gifPath = dir.filePath(QStringLiteral("sig.gif"));
+    ASSERT_EQ(gif.out.trimmed(), gifPath);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nout = []\n"
+                                 "for i in range(im.n_frames):\n    im.seek(i)\n"
+                                 "    out.append('%d %dx%d' % (im.info.get('duration', -1), im.size[0], im.size[1]))\n"
+                                 "print(im.n_frames, im.info.get('loop'), ';'.join(out))\n"),
+                  gifPath});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QString decoded = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(decoded, QStringLiteral("2 0 2000 120x15;500 120x15")) << python.readAllStandardError().toStdString();
+
+    writeFileBytes(script, "font=EVE\r\nscriptLine=0#%NAME%\r\n");
+    Result none = run(render);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("no enabled page"))) << none.err.toStdString();
+
+    writeFileBytes(script, "font=EVE\r\nminHeight=999999\r\nscriptLine=1#%NAME%\r\n");
+    Result huge = run(render);
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_TRUE(huge.err.contains(QStringLiteral("picture too large"))) << huge.err.toStdString();
+}
+
+TEST(CommandLine, signatureExportJob_deliversTheImage)
+{
+    QTemporaryDir dir;
+    const QString app = characterFolder(dir);
+    QDir(app).mkpath(QStringLiteral("out"));
+    const QString jobs =
+        QStringLiteral("#:newitem\r\nname=sig\r\nactive=1\r\nlocation=local\r\ncontent=sig\r\nformat=none\r\nminutes=0\r\n"
+                       "weekday=-1\r\ntime=-1\r\nfolder=%1\r\ntimestamp=0\r\nmergefiles=0\r\nproxy=0\r\n"
+                       "characters=Tor Vorn\r\n")
+            .arg(QDir(app).filePath(QStringLiteral("out")));
+    TSecure().WriteFile(jobs, QDir(app).filePath(QStringLiteral("exports.bfs")));
+    // The status port of the settings is refused at once: a live render may probe it.
+    QFile settings(QDir(app).filePath(QStringLiteral("settings.dat")));
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("[servers]\nstatus=127.0.0.1:1\n");
+    settings.close();
+    const Result trigger = run({QStringLiteral("--appdir"), app, QStringLiteral("export"), QStringLiteral("trigger")});
+    EXPECT_EQ(trigger.exitCode, 0);
+    EXPECT_TRUE(trigger.out.contains(QStringLiteral("[export] export completed: \"sig\" for Tor Vorn")))
+        << trigger.out.toStdString();
+    EXPECT_TRUE(readFileBytes(QDir(app).filePath(QStringLiteral("out/sig.Tor Vorn.jpg"))).startsWith("\xFF\xD8\xFF"));
+    EXPECT_TRUE(QDir(app).entryList({QStringLiteral("tmp.*")}, QDir::Files).isEmpty()) << "the render is moved away";
 }

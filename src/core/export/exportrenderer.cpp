@@ -624,10 +624,21 @@ QString TExportRenderer::TrainingInterval(qint64 seconds, const QString &previou
     return intervalName(seconds, previous);
 }
 
-QString TExportRenderer::renderImage(int, const QString &) const
+QString TExportRenderer::renderImage(int content, const QString &characterName) const
 {
-    // Chart and signature images are drawn by the render layer, which has no part in this yet.
+    if (content == kSignature)
+        return renderSignature(characterName);
+    // Chart images are drawn by the render layer, which has no part in this yet.
     return QString();
+}
+
+QString TExportRenderer::renderSignature(const QString &characterName) const
+{
+    const TCharacter *c = findCharacter(characterName);
+    if (!c || !m_signatureMaker)
+        return QString();
+    const QString name = QStringLiteral("sig.") + c->FileSafeName();
+    return m_signatureMaker(*c, QStringLiteral("%1tmp.%2.%3.sig").arg(m_cfg.AppDir, name, FormatStamp(TDateTime::now())));
 }
 
 QString TExportRenderer::renderCharacterData(const QStringList &characterNames) const

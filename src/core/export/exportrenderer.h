@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TAccounts;
 class TCFG;
 class TCharacter;
@@ -19,6 +21,11 @@ public:
     static constexpr const char *kNoSheet = "character XML file not found";
 
     TExportRenderer(const TAccounts *accounts, const TScriptProvider &scripts, const TCFG &cfg);
+
+    // Draws a character's signature to the path plus the extension its script chooses; the written
+    // file, empty when none. Images are the render layer's, which core cannot call itself.
+    using SignatureMaker = std::function<QString(const TCharacter &, const QString &pathWithoutExtension)>;
+    void setSignatureMaker(SignatureMaker maker) { m_signatureMaker = std::move(maker); }
 
     // The body of a report content (0 to 4, 6, 12), every line ending in CR LF; empty for other
     // contents and for a name that matches no character.
@@ -49,8 +56,10 @@ private:
     QStringList trainingTimeBody(int content, int format, const TCharacter &c) const;
     QStringList levelCountBody(int format, const TCharacter &c) const;
     QString styleText() const;
+    QString renderSignature(const QString &characterName) const;
 
     const TAccounts *m_accounts;
     const TScriptProvider &m_scripts;
     const TCFG &m_cfg;
+    SignatureMaker m_signatureMaker;
 };

@@ -290,6 +290,11 @@ void TTCPThread::AbortRunning()
     runningEnded.wait_for(lock, std::chrono::milliseconds(2000), [] { return running == nullptr; });
 }
 
+TProbeResult ProbeServerNow(const QString &address, int timeoutMs)
+{
+    return probeServer(address, timeoutMs, -1); // poll() passes over the missing wake pipe
+}
+
 void TTCPThread::run()
 {
     ThreadList().Register(TMyThreadList::kTCP, this, QString(), QStringLiteral("TCP"));

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <functional>
 
+struct TProbeResult;
+
 // The game-server status probe: connects to the status port, reads the fixed greeting and reports the
 // state (see retrieval/serverstatus.h) on the main thread. The probe object lives on the main thread
 // and is freed there after its result; the work runs on a thread the registry owns and joins. One
@@ -48,3 +50,7 @@ private:
     int m_wakePipe[2] = {-1, -1};
     std::atomic<bool> m_aborted{false};
 };
+
+// One probe of `address` on the calling thread, connecting and reading each bounded by `timeoutMs`;
+// for callers that are themselves off the interface thread or must answer at once.
+TProbeResult ProbeServerNow(const QString &address, int timeoutMs);
