@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corpupload.h"
 #include "exportservice.h"
 #include "igbservice.h"
 #include "mailservice.h"
@@ -8,6 +9,7 @@
 #include "retrieval/accounts.h"
 #include "runstate.h"
 #include "schedule.h"
+#include "shipservice.h"
 #include "storage/cfg.h"
 #include "storage/logger.h"
 #include "storage/msgobj.h"
@@ -114,6 +116,9 @@ public:
     NotificationService &notifications() { return m_notifications; }
     ExportService &exports() { return m_exports; }
     IgbService &igb() { return m_igb; }
+    const ShipService &ships() const { return m_ships; }
+    CorpUploadService &corp() { return m_corp; }
+    QTimer &corpTimer() { return m_corpTimer; }
     TRunState &state() { return m_state; }
     Prompter &prompter() { return m_prompter; }
 
@@ -213,7 +218,9 @@ private:
     TmsgObj m_messages;
     TScriptProvider m_scripts;
     ExportService m_exports{m_cfg, m_scripts, m_mail, m_actionLog, m_prompter};
+    CorpUploadService m_corp{m_cfg, m_actionLog, [this](const QString &line) { AppLog(line); }};
     TBaseSkillSet m_skills;
+    ShipService m_ships{m_skills, m_prompter};
     // After the skill database: characters reference its skills.
     std::unique_ptr<TAccounts> m_accounts;
     QList<TCharacter *> m_characterList;
