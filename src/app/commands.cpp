@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>

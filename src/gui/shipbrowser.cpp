@@ -132,7 +132,7 @@ ShipBrowser::ShipBrowser(Controller &controller, QWidget *parent)
     connect(m_showAll, &QToolButton::toggled, this, &ShipBrowser::buildTree);
     connect(m_raceGroups, &QToolButton::toggled, this, &ShipBrowser::buildTree);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        if (const auto *ship = static_cast<const TShip *>(item->data(0, kShipRole).value<const void *>()))
+        if (const auto *ship = reinterpret_cast<const TShip *>(item->data(0, kShipRole).value<quintptr>()))
             showShip(ship);
     });
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &ShipBrowser::showContextMenu);
@@ -180,7 +180,7 @@ void ShipBrowser::fillTree(QTreeWidgetItem *item, const TShipTreeNode &node)
     }
     item->setIcon(0, raceIcon(node.icon));
     if (node.ship)
-        item->setData(0, kShipRole, QVariant::fromValue(static_cast<const void *>(node.ship)));
+        item->setData(0, kShipRole, QVariant::fromValue(reinterpret_cast<quintptr>(node.ship)));
     for (const auto &child : node.children)
         fillTree(new QTreeWidgetItem(item), *child);
 }
@@ -236,7 +236,7 @@ int ShipBrowser::addSkillsToQueue(const TShip &ship)
 void ShipBrowser::showContextMenu(const QPoint &at)
 {
     QTreeWidgetItem *item = m_tree->itemAt(at);
-    const auto *ship = item ? static_cast<const TShip *>(item->data(0, kShipRole).value<const void *>()) : nullptr;
+    const auto *ship = item ? reinterpret_cast<const TShip *>(item->data(0, kShipRole).value<quintptr>()) : nullptr;
     if (!ship)
         return;
     QMenu menu(this);

@@ -5,6 +5,8 @@
 #include "util/strings.h"
 #include "util/textutil.h"
 
+#include <algorithm>
+
 TShipTreeNode *TShipTreeNode::add(const QString &text)
 {
     auto node = std::make_unique<TShipTreeNode>();

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TCharacter;
+struct NumberLocale;
 struct TcatObj;
 
 struct TShipTreeNode {
@@ -69,7 +70,7 @@ struct TShipRow {
     QString value;
 };
 // Property rows in display order. `locale` picks the decimal mark of "0.#" and "0.###".
-QList<TShipRow> ShipPropertyRows(const TShip &ship, const struct NumberLocale &locale);
+QList<TShipRow> ShipPropertyRows(const TShip &ship, const NumberLocale &locale);
 
 struct TRequiredSkillRow {
     QString skill;

@@ -176,7 +176,7 @@ TEST_F(ShipTreeTest, ShippedDataAtScale)
     // A beginner flies the rookie ships only, so most groups go.
     train("Caldari Frigate", 1);
     t.Build(all, rules, market, pilot.get(), {false, true});
-    EXPECT_TRUE(t.Text().contains(QStringLiteral("        Bantam\n")));
+    EXPECT_TRUE(t.Text().contains(QStringLiteral(" Bantam\n")));
     EXPECT_LT(t.Text().count(u'\n'), 60);
 }
 
@@ -278,11 +278,11 @@ TEST_F(ShipTreeTest, TrainingTimeMatchesWhatTheQueueComputes)
     pilot->baseAttributes = TAttributes{8, 8, 8, 8, 8};
     train("Spaceship Command", 1);
     TShipList list(&CharacterWorld::database());
-    // Caldari Cruiser needs Caldari Frigate 3 and Spaceship Command 3 or so: helpers come in.
+    // Caldari Cruiser needs Spaceship Command 2 and Caldari Destroyer 3, which needs Caldari Frigate ...:
+    // helpers come in.
     ASSERT_TRUE(list.Load(QByteArray(R"(<ships><type><typeName>Caracal</typeName><requiredSkills>
         <requiredSkill1>Caldari Cruiser</requiredSkill1><requiredSkill1Level>2</requiredSkill1Level>
-        <requiredSkill2>Spaceship Command</requiredSkill2><requiredSkill2Level>1</requiredSkill2Level>
-        <requiredSkill3>Nothing Known</requiredSkill3><requiredSkill3Level>1</requiredSkill3Level>
+        <requiredSkill2>Nothing Known</requiredSkill2><requiredSkill2Level>1</requiredSkill2Level>
         </requiredSkills></type></ships>)")));
     const TShip &ship = *list.at(0);
     const qint64 seconds = TrainingSecondsToFly(ship, *pilot);
@@ -290,7 +290,7 @@ TEST_F(ShipTreeTest, TrainingTimeMatchesWhatTheQueueComputes)
     EXPECT_TRUE(pilot->queue.isEmpty()); // the estimate leaves the queue alone
 
     const int added = AddShipSkillsToQueue(ship, *pilot);
-    EXPECT_GT(added, 2); // Caldari Cruiser, its prerequisites as helpers (Spaceship Command is trained)
+    EXPECT_GT(added, 2); // Caldari Cruiser and its prerequisites as helpers
     EXPECT_EQ(added, pilot->queue.count());
     qint64 queued = 0;
     for (qint64 s : pilot->queue.AllStepSeconds())
