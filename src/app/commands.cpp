@@ -13,6 +13,8 @@
 #include "updatecheck.h"
 #include "signatureimages.h"
 #include "export/ftp.h"
+#include "ships/shiptree.h"
+#include "util/textutil.h"
 #include "util/strings.h"
 
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -150,6 +153,94 @@ int runExports(Controller &c, QTextStream &out, const std::function<void()> &sta
     }
     // The trigger reports through its lines; a test through its outcome.
     return test && (failed || finals == 0) ? Commands::kFailure : Commands::kOk;
+}
+
+// "ship show NAME [CHARACTER]": the property rows, then the required skills (with "ok" or "missing"
+// when a character is named).
+int showShip(Controller &c, const QStringList &a, QTextStream &out, QTextStream &err)
+{
+    const TShip *ship = c.ships().ships().find(a.at(0));
+    if (!ship) {
+        err << "skillwright: no ship named " << a.at(0) << Qt::endl;
+        return Commands::kFailure;
+    }
+    const TCharacter *character = nullptr;
+    if (a.size() > 1 && !(character = findCharacter(c, a.at(1), err)))
+        return Commands::kFailure;
+    for (const TShipRow &row : ShipPropertyRows(*ship, NumberLocale::system()))
+        out << row.property << '\t' << row.value << Qt::endl;
+    for (const TRequiredSkillRow &row : RequiredSkillRows(*ship, character)) {
+        out << row.skill << '\t' << row.level;
+        if (character)
+            out << '\t' << (row.met ? "ok" : "missing");
+        out << Qt::endl;
+    }
+    return Commands::kOk;
+}
+
+bool isTreeFlag(const QString &arg)
+{
+    return arg == QLatin1String("--all") || arg == QLatin1String("--races");
+}
+
+// "ship tree [CHARACTER] [--all] [--races]".
+int printShipTree(Controller &c, const QStringList &a, QTextStream &out, QTextStream &err)
+{
+    TShipTree::Options options;
+    const TCharacter *character = nullptr;
+    for (const QString &arg : a) {
+        if (arg == QLatin1String("--all"))
+            options.showAll = true;
+        else if (arg == QLatin1String("--races"))
+            options.raceGroups = true;
+        else if (!(character = findCharacter(c, arg, err)))
+            return Commands::kFailure;
+    }
+    TShipTree tree;
+    c.ships().BuildTree(tree, character, options);
+    out << tree.Text();
+    out.flush();
+    return Commands::kOk;
+}
+
+// "corp upload [CHARACTER]": the manual trigger (or one character's upload), then every action-log
+// line the uploads write, as they come, until none is left (two minutes at most).
+int corpUpload(Controller &c, const QStringList &a, QTextStream &out, QTextStream &err)
+{
+    CorpUploadService &corp = c.corp();
+    TCharacter *character = nullptr;
+    if (!a.isEmpty()) {
+        if (!(character = findCharacter(c, a.at(0), err)))
+            return Commands::kFailure;
+        if (!character->corpLink.enabled) {
+            err << "skillwright: the CorpManager link of " << character->name << " is not enabled" << Qt::endl;
+            return Commands::kFailure;
+        }
+    }
+    QEventLoop loop;
+    bool failed = false;
+    const QMetaObject::Connection results =
+        QObject::connect(&corp, &CorpUploadService::resultReported, &loop, [&](int code, const QString &) {
+            out << c.actionLog().lines().first() << Qt::endl;
+            failed = failed || (code != TFTP::kUploaded && code != TFTP::kThrottled);
+            if (corp.pending() == 0)
+                loop.quit();
+        });
+    if (character) {
+        corp.Upload(*character);
+    } else {
+        corp.TriggerManual();
+    }
+    // The command runs outside the service's event loop: this loop is the only one running.
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    if (corp.pending() > 0)
+        loop.exec();
+    QObject::disconnect(results);
+    if (corp.pending() > 0) {
+        out << "the uploads did not end within two minutes" << Qt::endl;
+        return Commands::kFailure;
+    }
+    return failed ? Commands::kFailure : Commands::kOk;
 }
 
 // "action test N": what the rule's Test button shows, printed; mails are waited for.
@@ -577,6 +668,23 @@ const QList<Command> &commands()
              out << text << Qt::endl;
              return text == failed ? Commands::kFailure : Commands::kOk;
          }},
+        {QStringLiteral("ship"), QStringLiteral("show"), {QStringLiteral("NAME"), QStringLiteral("[CHARACTER]")},
+         QStringLiteral("print the ship's property rows and required skills (ok/missing for the character)"),
+         showShip, {}, 1},
+        {QStringLiteral("ship"), QStringLiteral("tree"),
+         {QStringLiteral("[CHARACTER]"), QStringLiteral("[--all]"), QStringLiteral("[--races]")},
+         QStringLiteral("print the ship browser's tree, two blanks of indent per depth"), printShipTree, {}, 3, false,
+         [](const QStringList &a) {
+             const auto names =
+                 std::count_if(a.begin(), a.end(), [](const QString &x) { return !isTreeFlag(x); });
+             const bool unknownFlag = std::any_of(a.begin(), a.end(), [](const QString &x) {
+                 return x.startsWith(QLatin1String("--")) && !isTreeFlag(x);
+             });
+             return names <= 1 && !unknownFlag && QStringList(a).removeDuplicates() == 0;
+         }},
+        {QStringLiteral("corp"), QStringLiteral("upload"), {QStringLiteral("[CHARACTER]")},
+         QStringLiteral("run the corporation uploads (all enabled links, or one) and print their action-log lines"),
+         corpUpload, {}, 1},
         {QStringLiteral("threads"), QString(), {}, QStringLiteral("print the running network workers' status lines"),
          [](Controller &, const QStringList &, QTextStream &out, QTextStream &) {
              const QString text = ThreadList().StatusText();

@@ -83,7 +83,10 @@ Controller::Controller(Prompter &prompter, QObject *parent) : QObject(parent), m
         if (m_cfg.UpdateServerStatus)
             ProbeServer();
     });
-    // Export jobs and corporation uploads run on these ticks once they exist.
+    m_corp.SetCharacters(&m_characterList);
+    connect(&m_corpTimer, &QTimer::timeout, this, [this] {
+        Guarded(QStringLiteral("app.main"), QStringLiteral("corporation timer"), [this] { m_corp.Tick(); });
+    });
     connect(&m_alertTimer, &QTimer::timeout, this, [this] {
         m_state.blinkOn = m_cfg.ShowAlerts && !m_state.blinkOn;
         Q_EMIT blinkChanged(m_state.blinkOn);
@@ -224,12 +227,16 @@ void Controller::Initialize()
         m_scripts.FileVersion = VersionString(QStringLiteral("FileVersion"));
         m_scripts.ProductName = VersionString(QStringLiteral("ProductName"));
         LoadScripts();
-        // 12. Master data (master.pak): TODO (ship data).
+        // 12. Master data.
+        m_ships.SetAppLog([this](const QString &line) { AppLog(line); });
+        m_ships.LoadMaster(m_cfg.AppDir + QStringLiteral("data/"));
         // 13. Skill database.
         LoadSkillDatabase();
         // 14. Accounts with their characters.
         LoadAccounts();
-        // 15-16. Ship data and market groups: TODO (ship data).
+        // 15-16. Ship data and market groups.
+        m_ships.LoadShips(m_cfg.AppDir + QStringLiteral("data/"));
+        m_ships.LoadMarket(m_cfg.AppDir + QStringLiteral("data/"));
         // 17. Notification rules.
         try {
             const int rules =
@@ -576,6 +583,7 @@ bool Controller::ReplaceSkillDatabase()
             m_accounts.reset(); // characters hold pointers into the old skills
             m_skills.FreeAll();
             m_skills.ReplaceWith(*fresh);
+            m_ships.SkillsReplaced();
             Q_EMIT skillTreeRebuilt();
             LoadAccounts();
             RefreshCharacterList();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "demosite.h"
+#include "corpupload.h"
 #include "exportservice.h"
 #include "igbservice.h"
 #include "mailservice.h"
@@ -11,6 +12,7 @@
 #include "schedule.h"
 #include "updatecheck.h"
 #include "signatureimages.h"
+#include "shipservice.h"
 #include "storage/cfg.h"
 #include "storage/logger.h"
 #include "storage/msgobj.h"
@@ -126,6 +128,9 @@ public:
     const SignatureImages &signatures() const { return m_signatures; }
     IgbService &igb() { return m_igb; }
     UpdateCheckService &updateChecks() { return m_updateChecks; }
+    const ShipService &ships() const { return m_ships; }
+    CorpUploadService &corp() { return m_corp; }
+    QTimer &corpTimer() { return m_corpTimer; }
     TRunState &state() { return m_state; }
     Prompter &prompter() { return m_prompter; }
 
@@ -228,7 +233,9 @@ private:
     TScriptProvider m_scripts;
     ExportService m_exports{m_cfg, m_scripts, m_mail, m_actionLog, m_prompter};
     SignatureImages m_signatures{m_cfg};
+    CorpUploadService m_corp{m_cfg, m_actionLog, [this](const QString &line) { AppLog(line); }};
     TBaseSkillSet m_skills;
+    ShipService m_ships{m_skills, m_prompter};
     // After the skill database: characters reference its skills.
     std::unique_ptr<TAccounts> m_accounts;
     QList<TCharacter *> m_characterList;

@@ -18,6 +18,7 @@
 #include "reminderwindows.h"
 #include "model/skilltexts.h"
 #include "prompter.h"
+#include "shipbrowser.h"
 #include "skilltreepanel.h"
 #include "splashscreen.h"
 #include "retrieval/threadlist.h"
@@ -39,6 +40,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTimer>
 #include <QStatusBar>
 #include <QUrl>
@@ -53,7 +55,18 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(m_characters);
     auto *skillSide = new QSplitter(Qt::Vertical, splitter);
-    skillSide->addWidget(m_skillTree);
+    // The skill window's pages.
+    auto *skillPages = new QTabWidget(skillSide);
+    skillPages->setObjectName(QStringLiteral("skillPages"));
+    skillPages->addTab(m_skillTree, QStringLiteral("Skills"));
+    m_ships = new ShipBrowser(controller, skillPages);
+    skillPages->addTab(m_ships, QStringLiteral("Ships"));
+    skillSide->addWidget(skillPages);
+    connect(m_characters, &CharacterPanel::currentChanged, m_ships, &ShipBrowser::setCharacter);
+    connect(m_ships, &ShipBrowser::queueChanged, m_characters->queue(), &QueuePanel::refresh);
+    // Until the skill property window is in place, the skill tree's details show the selected skill.
+    connect(m_ships, &ShipBrowser::skillSelected, this,
+            [this](const QString &name) { m_skillTree->showSkill(name); });
     // The character's skill books; dragged onto the queue like skills of the tree.
     m_books = new QListWidget(skillSide);
     m_books->setObjectName(QStringLiteral("bookList"));
@@ -96,6 +109,7 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
             &MainWindow::refreshCurrentCharacter);
     connect(&m_controller, &Controller::layoutLoaded, this, [this] {
         m_characters->information()->applyLayout();
+        m_ships->applyLayout();
         const int plannerHeight = std::max(1, m_controller.layout().planner);
         const int total = std::max(m_plannerSplitter->height(), plannerHeight + 200);
         m_plannerSplitter->setSizes({total - plannerHeight, plannerHeight});
@@ -193,6 +207,7 @@ void MainWindow::buildMenus()
                                        [this] { m_controller.exports().RunDue(true); });
     trigger->setStatusTip(QStringLiteral("execute all manual export jobs"));
     trigger->setToolTip(trigger->statusTip());
+    file->addAction(QStringLiteral("Trigger Corp upload"), this, [this] { m_controller.corp().TriggerManual(); });
     QMenu *quick = file->addMenu(QStringLiteral("Quick Export"));
     const QList<std::pair<QString, int>> quickExports{
         {QStringLiteral("Skills by Category"), ExportContent::kSkillCategories},
@@ -434,7 +449,7 @@ void MainWindow::exportBaseSkills()
 void MainWindow::showSettings()
 {
     SettingsDialog dialog(m_controller.cfg(), m_controller.accounts(), this, &m_controller.notifications(),
-                          &m_controller.exports());
+                          &m_controller.exports(), &m_controller);
     if (dialog.exec() == QDialog::Accepted)
         m_controller.SettingsDialogClosed(dialog.newAccountConfigured());
 }
@@ -544,6 +559,7 @@ void MainWindow::storeLayout()
 {
     TLayoutSettings &layout = m_controller.layout();
     m_characters->information()->storeLayout();
+    m_ships->storeLayout();
     if (m_planner->isVisible() && m_plannerSplitter->sizes().size() == 2)
         layout.planner = std::max(1, m_plannerSplitter->sizes().at(1));
     layout.windowstate = isMaximized() ? TWindowState::Maximized : TWindowState::Normal;

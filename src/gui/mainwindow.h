@@ -8,6 +8,7 @@ class Controller;
 class CharacterPanel;
 class PlannerPanel;
 class QSplitter;
+class ShipBrowser;
 class SkillTreePanel;
 class QTimer;
 class QListWidget;
@@ -30,6 +31,7 @@ public:
     explicit MainWindow(Controller &controller, QWidget *parent = nullptr);
 
     SkillTreePanel *skillTree() const { return m_skillTree; }
+    ShipBrowser *ships() const { return m_ships; }
     CharacterPanel *characters() const { return m_characters; }
     TrayController *tray() const { return m_tray; }
     PlannerPanel *planner() const { return m_planner; }
@@ -77,6 +79,7 @@ private:
 
     Controller &m_controller;
     SkillTreePanel *m_skillTree;
+    ShipBrowser *m_ships = nullptr;
     CharacterPanel *m_characters;
     QHash<QString, QAction *> m_logActions;
     TrayController *m_tray;

@@ -52,6 +52,10 @@ struct StartUp {
         for (const QString &name : shippedFiles) // the build's generated catalogues
             QFile::copy(QFileInfo(QStringLiteral(SKW_BINARY)).dir().filePath(QStringLiteral("data/") + name),
                         dir.filePath(name));
+        // The ship data start-up loads from the data folder.
+        for (const char *name : {"ships.pak", "master.pak", "market.txt"})
+            QFile::copy(QFileInfo(QStringLiteral(SKW_BINARY)).dir().filePath(QStringLiteral("data/") + QLatin1String(name)),
+                        dir.filePath(QStringLiteral("data/") + QLatin1String(name)));
         controller.SetApplicationFolder(dir.path());
         controller.FormCreate();
         controller.Initialize();
@@ -86,6 +90,59 @@ TEST(ControllerStartUp, skillDatabaseFiles_giveTheCriticalMessagesInOrder)
         EXPECT_EQ(s.controller.skills().count(), c.skills) << c.name;
         EXPECT_TRUE(s.controller.appLog().lines().first().endsWith(QStringLiteral("skillwright initialization completed")))
             << c.name;
+    }
+}
+
+TEST(ControllerStartUp, shipDataFiles_giveTheCriticalMessagesInOrder)
+{
+    struct Case {
+        const char *name;
+        const char *removed;
+        QByteArray replacement; // written in place of the removed file when not empty
+        QStringList errors;
+        qsizetype ships;
+    } cases[] = {
+        {"all present", nullptr, {}, {}, 394},
+        {"ships missing", "ships.pak", {},
+         {QStringLiteral("error: critical: ships.pak not found!"), QStringLiteral("error: critical: error loading ship data")},
+         0},
+        {"ships not compressed", "ships.pak", "<ships><type><typeName>Rifter</typeName></type></ships>",
+         {QStringLiteral("error: critical: error loading ship data")}, 0},
+        {"ships of another document", "ships.pak", qCompress(kTwoSkills).mid(4),
+         {QStringLiteral("error: critical: error loading ship data")}, 0},
+        {"master missing", "master.pak", {}, {QStringLiteral("error: critical: error loading master data")}, 394},
+        {"master cut short", "master.pak", qCompress(QByteArray("<master><version>1</version></master>")).mid(4, 10),
+         {QStringLiteral("error: critical: error loading master data")}, 394},
+        {"market missing", "market.txt", {}, {QStringLiteral("error: critical: market.txt not found!")}, 394},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("data"));
+        writeFileBytes(dir.filePath(QStringLiteral("data/skills.xml")), kTwoSkills);
+        for (const QString &name : kCatalogues)
+            QFile::copy(QFileInfo(QStringLiteral(SKW_BINARY)).dir().filePath(QStringLiteral("data/") + name),
+                        dir.filePath(name));
+        for (const char *name : {"ships.pak", "master.pak", "market.txt"}) {
+            const QString target = dir.filePath(QStringLiteral("data/") + QLatin1String(name));
+            if (c.removed && qstrcmp(name, c.removed) == 0) {
+                if (!c.replacement.isEmpty())
+                    writeFileBytes(target, c.replacement);
+                continue;
+            }
+            QFile::copy(QFileInfo(QStringLiteral(SKW_BINARY)).dir().filePath(QStringLiteral("data/") + QLatin1String(name)),
+                        target);
+        }
+        RecordingPrompter prompter;
+        Controller controller(prompter);
+        controller.SetApplicationFolder(dir.path());
+        controller.FormCreate();
+        controller.Initialize();
+        EXPECT_EQ(prompter.messages.filter(QStringLiteral("error: ")), c.errors) << c.name;
+        EXPECT_EQ(controller.ships().ships().count(), c.ships) << c.name;
+        if (c.ships > 0)
+            EXPECT_FALSE(
+                controller.appLog().lines().filter(QStringLiteral("initial ships load, database has version 21003")).isEmpty())
+                << c.name;
     }
 }
 

@@ -59,6 +59,9 @@ class MainWindowTest : public QObject {
             f.close();
             for (const char *name : {"messages.bfs", "scripts.bfs"})
                 QFile::copy(QStringLiteral(SKW_SHIPPED_DATA "/") + QLatin1String(name), dir.filePath(QLatin1String(name)));
+            for (const char *name : {"ships.pak", "master.pak", "market.txt"})
+                QFile::copy(QStringLiteral(SKW_SHIPPED_DATA "/") + QLatin1String(name),
+                            dir.filePath(QStringLiteral("data/") + QLatin1String(name)));
             if (!settings.isEmpty()) {
                 QFile s(dir.filePath(QStringLiteral("settings.dat")));
                 s.open(QIODevice::WriteOnly);

@@ -58,6 +58,9 @@ struct Fixture {
         QFile::copy(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"), dir.filePath(QStringLiteral("data/skills.xml")));
         for (const char *name : {"messages.bfs", "scripts.bfs"})
             QFile::copy(QStringLiteral(SKW_SHIPPED_DATA "/") + QLatin1String(name), dir.filePath(QLatin1String(name)));
+        for (const char *name : {"ships.pak", "master.pak", "market.txt"})
+            QFile::copy(QStringLiteral(SKW_SHIPPED_DATA "/") + QLatin1String(name),
+                        dir.filePath(QStringLiteral("data/") + QLatin1String(name)));
         QFile::copy(QStringLiteral(SKW_TEST_DATA "/sheets/vorn.xml"), dir.filePath(QStringLiteral("XML/90000002.xml")));
         QFile s(dir.filePath(QStringLiteral("settings.dat")));
         s.open(QIODevice::WriteOnly);

@@ -6,6 +6,7 @@
 #include "retrieval/charsheetprocessor.h"
 #include "storage/cfg.h"
 #include "storage/inifile.h"
+#include "storage/secure.h"
 #include "util/durations.h"
 #include "util/errors.h"
 #include "util/files.h"
@@ -234,7 +235,8 @@ void TCharacter::SaveToSettings(bool anonymised)
         ini.WriteBool(link, QStringLiteral("useProxy"), corpLink.useProxy);
         ini.WriteString(link, QStringLiteral("include"), corpLink.include);
         ini.WriteString(link, QStringLiteral("retrieve"), corpLink.retrieve);
-        ini.WriteString(link, QStringLiteral("key"), corpLink.key);
+        ini.WriteString(link, QStringLiteral("key"),
+                        corpLink.key == QLatin1String(TCorpLink::kPlaceholderKey) ? QString() : corpLink.key);
         ini.WriteString(link, QStringLiteral("folder"), corpLink.folder);
         ini.WriteInteger(link, QStringLiteral("interval"), corpLink.interval);
         ini.WriteString(link, QStringLiteral("email"), corpLink.email);
@@ -446,6 +448,33 @@ void TCharacter::PruneBooks()
 TSkill *TCharacter::AddBook(const QString &skillName)
 {
     return books.PutSkill(skillName, 0, true);
+}
+
+QStringList TCorpLink::SendChoices()
+{
+    return {QStringLiteral("ISK balance"),   QStringLiteral("my current location"), QStringLiteral("skill queue"),
+            QStringLiteral("my skills"),     QStringLiteral("skill aggregrate"),    QStringLiteral("attributes"),
+            QStringLiteral("total skillpoints"), QStringLiteral("implant information")};
+}
+
+QStringList TCorpLink::RetrieveChoices()
+{
+    return {QStringLiteral("messages"), QStringLiteral("location info")};
+}
+
+QString TCorpLink::ChoiceText(const QStringList &names, const QList<bool> &checked)
+{
+    QStringList entries;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        entries << names.at(i) + (checked.value(i) ? QStringLiteral("=1") : QStringLiteral("=0"));
+    return entries.join(u'#');
+}
+
+QString TCorpLink::SharedKey() const
+{
+    if (key == QLatin1String(kPlaceholderKey))
+        return QString();
+    return TSecure().Decipher(key);
 }
 
 bool TCharacter::MeetsRequirements(const QStringList &requirements, bool *anyMet) const

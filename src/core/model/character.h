@@ -19,6 +19,18 @@ class TCFG;
 
 // Corporation upload settings, section "corpLink." + name.
 struct TCorpLink {
+    // What `key` holds until the character's settings are read; never saved, never used as a key.
+    static constexpr const char *kPlaceholderKey = "<corporation key not loaded>";
+
+    // The choice lists, in the window's order; stored as "name=1#name=0#...".
+    static QStringList SendChoices();
+    static QStringList RetrieveChoices();
+    // Whether the stored text checks the choice: it holds the name followed by "=1".
+    static bool Checked(const QString &choices, const QString &name) { return choices.contains(name + QStringLiteral("=1")); }
+    static QString ChoiceText(const QStringList &names, const QList<bool> &checked);
+    // The deciphered shared key; empty for no key and for the placeholder.
+    QString SharedKey() const;
+
     bool enabled = false;
     QString user;
     QString pass;
@@ -27,10 +39,11 @@ struct TCorpLink {
     bool useProxy = false;
     QString include;
     QString retrieve;
-    QString key;
+    QString key = QString::fromLatin1(kPlaceholderKey);
     QString folder;
     qint32 interval = 60;
     QString email;
+    TDateTime lastUpload{0}; // run-time only
 };
 
 // One row of the clone window.

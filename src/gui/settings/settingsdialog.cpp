@@ -2,6 +2,7 @@
 
 #include "accountspage.h"
 #include "bubblepage.h"
+#include "corpmanagerpage.h"
 #include "igbpage.h"
 #include "igbpage.h"
 #include "exportpage.h"
@@ -20,7 +21,7 @@
 #include <QVBoxLayout>
 
 SettingsDialog::SettingsDialog(TCFG &cfg, TAccounts *accounts, QWidget *parent, NotificationService *notifications,
-                               ExportService *exports)
+                               ExportService *exports, Controller *controller)
     : QDialog(parent)
     , m_cfg(cfg)
     , m_accountsPage(new AccountsPage(cfg, accounts))
@@ -31,6 +32,8 @@ SettingsDialog::SettingsDialog(TCFG &cfg, TAccounts *accounts, QWidget *parent, 
                new SmtpPage(cfg),    new NotificationPage(cfg, notifications, accounts),
                new ExportPage(cfg, exports, accounts),  new LoggingPage(cfg), new BubblePage(cfg),
                new IgbPage(cfg),     m_accountsPage};
+    if (controller)
+        m_pages.insert(m_pages.size() - 1, new CorpManagerPage(cfg, *controller));
     for (SettingsPage *page : std::as_const(m_pages)) {
         m_pageList->addItem(page->title());
         m_stack->addWidget(page);

@@ -4,6 +4,7 @@
 #include <QList>
 
 class AccountsPage;
+class Controller;
 class ExportService;
 class NotificationService;
 class QListWidget;
@@ -19,9 +20,11 @@ class SettingsDialog final : public QDialog {
     Q_OBJECT
 public:
     // `accounts` may be null while the accounts are not loaded; the accounts page then edits nothing.
-    // Without `notifications` the notification page lists no rules and changes none.
+    // Without `notifications` the notification page lists no rules and changes none. With `controller`
+    // the "Corp Manager" page lists its characters.
     SettingsDialog(TCFG &cfg, TAccounts *accounts, QWidget *parent = nullptr,
-                   NotificationService *notifications = nullptr, ExportService *exports = nullptr);
+                   NotificationService *notifications = nullptr, ExportService *exports = nullptr,
+                   Controller *controller = nullptr);
 
     // After OK: an account was added, so the caller may offer to retrieve its data.
     bool newAccountConfigured() const;
