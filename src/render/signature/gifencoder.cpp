@@ -93,48 +93,44 @@ QList<QRgb> medianCut(const QImage &img, int count)
         if (bins[size_t(i)].n)
             used.push_back(i);
     auto channel = [](int key, int ch) { return (key >> (10 - 5 * ch)) & 31; };
+    // Each box knows its widest channel and its weight from when it was made, so a cut costs only
+    // the bins of the box it cuts.
     struct Box {
         size_t begin, end; // into `used`
+        int channel = 0;
+        double score = 0;  // spread times pixels; 0: cannot be cut
     };
-    std::vector<Box> boxes{{0, used.size()}};
-    auto spread = [&](const Box &box, int *widest) {
-        int best = -1;
-        for (int ch = 0; ch < 3; ++ch) {
-            int lo = 31, hi = 0;
-            for (size_t i = box.begin; i < box.end; ++i) {
+    auto makeBox = [&](size_t begin, size_t end) {
+        Box box{begin, end};
+        int lo[3] = {31, 31, 31}, hi[3] = {0, 0, 0};
+        quint64 pixels = 0;
+        for (size_t i = begin; i < end; ++i) {
+            for (int ch = 0; ch < 3; ++ch) {
                 const int v = channel(used[i], ch);
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
+                lo[ch] = std::min(lo[ch], v);
+                hi[ch] = std::max(hi[ch], v);
             }
-            if (hi - lo > best) {
-                best = hi - lo;
-                *widest = ch;
-            }
+            pixels += bins[size_t(used[i])].n;
         }
-        return best;
+        int spread = -1;
+        for (int ch = 0; ch < 3; ++ch)
+            if (hi[ch] - lo[ch] > spread) {
+                spread = hi[ch] - lo[ch];
+                box.channel = ch;
+            }
+        box.score = end - begin < 2 || spread <= 0 ? 0 : double(spread) * double(pixels);
+        return box;
     };
+    std::vector<Box> boxes{makeBox(0, used.size())};
     while (int(boxes.size()) < count) {
-        // The box with the widest spread weighted by its pixels is cut at its median.
-        int pick = -1, pickChannel = 0;
-        double pickScore = 0;
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            if (boxes[i].end - boxes[i].begin < 2)
-                continue;
-            int ch = 0;
-            const int s = spread(boxes[i], &ch);
-            quint64 pixels = 0;
-            for (size_t k = boxes[i].begin; k < boxes[i].end; ++k)
-                pixels += bins[size_t(used[k])].n;
-            const double score = double(s) * double(pixels);
-            if (s > 0 && score > pickScore) {
-                pickScore = score;
-                pick = int(i);
-                pickChannel = ch;
-            }
-        }
-        if (pick < 0)
+        size_t pick = 0;
+        for (size_t i = 1; i < boxes.size(); ++i)
+            if (boxes[i].score > boxes[pick].score)
+                pick = i;
+        if (boxes[pick].score <= 0)
             break;
-        Box box = boxes[size_t(pick)];
+        const Box box = boxes[pick];
+        const int pickChannel = box.channel;
         std::sort(used.begin() + qsizetype(box.begin), used.begin() + qsizetype(box.end),
                   [&](int a, int b) { return channel(a, pickChannel) < channel(b, pickChannel); });
         quint64 total = 0;
@@ -148,8 +144,8 @@ QList<QRgb> medianCut(const QImage &img, int count)
             if (acc * 2 >= total)
                 break;
         }
-        boxes[size_t(pick)] = {box.begin, cut};
-        boxes.push_back({cut, box.end});
+        boxes[pick] = makeBox(box.begin, cut);
+        boxes.push_back(makeBox(cut, box.end));
     }
     QList<QRgb> palette;
     for (const Box &box : boxes) {
