@@ -165,28 +165,34 @@ QList<QRgb> medianCut(const QImage &img, int count)
     return palette;
 }
 
-// Nearest palette entry: a 15-bit table of the entry nearest to each cell's centre, refined by
-// the entries lying in the cell itself, so that a palette colour always maps to itself.
+// Nearest palette entry: a 12-bit table of the entry nearest to each cell's centre, refined by the
+// entries lying in the cell itself, so that a palette colour always maps to itself. Coarse cells
+// keep the table cheap to fill; the diffused error makes up for the difference.
 class NearestColor {
 public:
-    explicit NearestColor(const QList<QRgb> &palette) : m_palette(palette), m_table(32768, -1)
+    explicit NearestColor(const QList<QRgb> &palette) : m_table(4096, -1)
     {
+        for (const QRgb c : palette) {
+            m_r.push_back(qRed(c));
+            m_g.push_back(qGreen(c));
+            m_b.push_back(qBlue(c));
+        }
         for (qsizetype i = 0; i < palette.size(); ++i)
-            m_inCell[key(palette.at(i))].push_back(int(i));
+            m_inCell[key(qRed(palette.at(i)), qGreen(palette.at(i)), qBlue(palette.at(i)))].push_back(int(i));
     }
     int find(int r, int g, int b)
     {
-        const int k = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        const int k = key(r, g, b);
         int &cached = m_table[size_t(k)];
         if (cached < 0)
-            cached = search(((r >> 3) << 3) + 4, ((g >> 3) << 3) + 4, ((b >> 3) << 3) + 4);
+            cached = search(((r >> 4) << 4) + 8, ((g >> 4) << 4) + 8, ((b >> 4) << 4) + 8);
         const auto in = m_inCell.constFind(k);
         if (in == m_inCell.constEnd())
             return cached;
         int best = cached;
-        int bestDistance = distance(best, r, g, b);
+        int bestDistance = distance(size_t(best), r, g, b);
         for (const int i : *in) {
-            const int d = distance(i, r, g, b);
+            const int d = distance(size_t(i), r, g, b);
             if (d < bestDistance) {
                 best = i;
                 bestDistance = d;
@@ -196,18 +202,17 @@ public:
     }
 
 private:
-    static int key(QRgb c) { return ((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3); }
-    int distance(int i, int r, int g, int b) const
+    static int key(int r, int g, int b) { return ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); }
+    int distance(size_t i, int r, int g, int b) const
     {
-        const QRgb c = m_palette.at(i);
-        const int dr = qRed(c) - r, dg = qGreen(c) - g, db = qBlue(c) - b;
+        const int dr = m_r[i] - r, dg = m_g[i] - g, db = m_b[i] - b;
         return dr * dr * 3 + dg * dg * 4 + db * db * 2;
     }
     int search(int r, int g, int b) const
     {
         int best = 0, bestDistance = INT_MAX;
-        for (qsizetype i = 0; i < m_palette.size(); ++i) {
-            const int d = distance(int(i), r, g, b);
+        for (size_t i = 0; i < m_r.size(); ++i) {
+            const int d = distance(i, r, g, b);
             if (d < bestDistance) {
                 best = int(i);
                 bestDistance = d;
@@ -215,7 +220,7 @@ private:
         }
         return best;
     }
-    const QList<QRgb> &m_palette;
+    std::vector<int> m_r, m_g, m_b;
     std::vector<int> m_table;
     QHash<int, std::vector<int>> m_inCell;
 };
