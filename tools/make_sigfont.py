@@ -9,7 +9,7 @@ sigfont-lower.png (7 x 13: a-z, then ( ) - . / (TM) @ ' ; (unused) " : !) and si
 
 The renderer draws each character with a fixed advance over a black 8 x 14 cell, and some glyphs a
 pixel or two below the pen (digits 1, the five 2, the double quotation mark 1). So each glyph is cut
-to its ink, squeezed (nearest column) when the ink is wider than its advance leaves room for, put at
+to its ink, squeezed (evenly, or to its inkiest columns when only one or two are left) when the ink is wider than its advance leaves room for, put at
 the left of its cell, and lifted by the pixels it is drawn lower, so that all share one baseline.
 """
 import gzip
@@ -57,7 +57,13 @@ def fit(rows, ink_room):
     left, right = columns[0], columns[-1]
     width = right - left + 1
     target = max(1, min(width, ink_room))
-    picks = [left + (2 * j + 1) * width // (2 * target) for j in range(target)]
+    if target > 2:
+        picks = [left + (2 * j + 1) * width // (2 * target) for j in range(target)]
+    else:
+        # One or two columns left: the ones with the most ink, so that stems survive.
+        span = list(range(left, right + 1))
+        ink = {x: sum(row[x] for row in rows) for x in span}
+        picks = sorted(sorted(span, key=lambda x: (-ink[x], x))[:target])
     return [[row[x] for x in picks] for row in rows]
 
 

@@ -7,6 +7,8 @@
 #include <httplib.h>
 
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -34,7 +36,7 @@ public:
 private:
     QGuiApplication *m_app = nullptr;
 };
-[[maybe_unused]] const auto *const kGui = ::testing::AddGlobalEnvironment(new GuiEnvironment);
+[[maybe_unused]] const auto *const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kRed = qRgb(255, 0, 0);
@@ -312,10 +314,10 @@ TEST_F(SigGeneratorTest, systemFontLinesStackAndAlign)
     const int h = metrics.height();
     const int pageWidth = 3 + metrics.horizontalAdvance(QStringLiteral("Wide line of text here"));
     const int rWidth = metrics.horizontalAdvance(QStringLiteral("R"));
-    // Lines one text height apart; each box is the text plus 2 by the height plus 1 (BGR 16711680:
-    // blue), and the right-aligned box reaches 2 past the page.
-    EXPECT_EQ(image.height(), 3 * h + 1);
-    EXPECT_EQ(image.width(), pageWidth + 2);
+    // Lines one text height apart; boxes are the text plus 2 by the height plus 1 (BGR 16711680:
+    // blue), but the picture is the page's size, so what a box adds past it is cut.
+    EXPECT_EQ(image.height(), 3 * h);
+    EXPECT_EQ(image.width(), pageWidth);
     EXPECT_EQ(image.pixel(0, 0), kBlue);
     const auto leftmostInk = [&image](int top, int bottom) {
         for (int x = 0; x < image.width(); ++x)

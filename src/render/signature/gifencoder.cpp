@@ -93,48 +93,44 @@ QList<QRgb> medianCut(const QImage &img, int count)
         if (bins[size_t(i)].n)
             used.push_back(i);
     auto channel = [](int key, int ch) { return (key >> (10 - 5 * ch)) & 31; };
+    // Each box knows its widest channel and its weight from when it was made, so a cut costs only
+    // the bins of the box it cuts.
     struct Box {
         size_t begin, end; // into `used`
+        int channel = 0;
+        double score = 0;  // spread times pixels; 0: cannot be cut
     };
-    std::vector<Box> boxes{{0, used.size()}};
-    auto spread = [&](const Box &box, int *widest) {
-        int best = -1;
-        for (int ch = 0; ch < 3; ++ch) {
-            int lo = 31, hi = 0;
-            for (size_t i = box.begin; i < box.end; ++i) {
+    auto makeBox = [&](size_t begin, size_t end) {
+        Box box{begin, end};
+        int lo[3] = {31, 31, 31}, hi[3] = {0, 0, 0};
+        quint64 pixels = 0;
+        for (size_t i = begin; i < end; ++i) {
+            for (int ch = 0; ch < 3; ++ch) {
                 const int v = channel(used[i], ch);
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
+                lo[ch] = std::min(lo[ch], v);
+                hi[ch] = std::max(hi[ch], v);
             }
-            if (hi - lo > best) {
-                best = hi - lo;
-                *widest = ch;
-            }
+            pixels += bins[size_t(used[i])].n;
         }
-        return best;
+        int spread = -1;
+        for (int ch = 0; ch < 3; ++ch)
+            if (hi[ch] - lo[ch] > spread) {
+                spread = hi[ch] - lo[ch];
+                box.channel = ch;
+            }
+        box.score = end - begin < 2 || spread <= 0 ? 0 : double(spread) * double(pixels);
+        return box;
     };
+    std::vector<Box> boxes{makeBox(0, used.size())};
     while (int(boxes.size()) < count) {
-        // The box with the widest spread weighted by its pixels is cut at its median.
-        int pick = -1, pickChannel = 0;
-        double pickScore = 0;
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            if (boxes[i].end - boxes[i].begin < 2)
-                continue;
-            int ch = 0;
-            const int s = spread(boxes[i], &ch);
-            quint64 pixels = 0;
-            for (size_t k = boxes[i].begin; k < boxes[i].end; ++k)
-                pixels += bins[size_t(used[k])].n;
-            const double score = double(s) * double(pixels);
-            if (s > 0 && score > pickScore) {
-                pickScore = score;
-                pick = int(i);
-                pickChannel = ch;
-            }
-        }
-        if (pick < 0)
+        size_t pick = 0;
+        for (size_t i = 1; i < boxes.size(); ++i)
+            if (boxes[i].score > boxes[pick].score)
+                pick = i;
+        if (boxes[pick].score <= 0)
             break;
-        Box box = boxes[size_t(pick)];
+        const Box box = boxes[pick];
+        const int pickChannel = box.channel;
         std::sort(used.begin() + qsizetype(box.begin), used.begin() + qsizetype(box.end),
                   [&](int a, int b) { return channel(a, pickChannel) < channel(b, pickChannel); });
         quint64 total = 0;
@@ -148,8 +144,8 @@ QList<QRgb> medianCut(const QImage &img, int count)
             if (acc * 2 >= total)
                 break;
         }
-        boxes[size_t(pick)] = {box.begin, cut};
-        boxes.push_back({cut, box.end});
+        boxes[pick] = makeBox(box.begin, cut);
+        boxes.push_back(makeBox(cut, box.end));
     }
     QList<QRgb> palette;
     for (const Box &box : boxes) {
@@ -169,28 +165,34 @@ QList<QRgb> medianCut(const QImage &img, int count)
     return palette;
 }
 
-// Nearest palette entry: a 15-bit table of the entry nearest to each cell's centre, refined by
-// the entries lying in the cell itself, so that a palette colour always maps to itself.
+// Nearest palette entry: a 12-bit table of the entry nearest to each cell's centre, refined by the
+// entries lying in the cell itself, so that a palette colour always maps to itself. Coarse cells
+// keep the table cheap to fill; the diffused error makes up for the difference.
 class NearestColor {
 public:
-    explicit NearestColor(const QList<QRgb> &palette) : m_palette(palette), m_table(32768, -1)
+    explicit NearestColor(const QList<QRgb> &palette) : m_table(4096, -1)
     {
+        for (const QRgb c : palette) {
+            m_r.push_back(qRed(c));
+            m_g.push_back(qGreen(c));
+            m_b.push_back(qBlue(c));
+        }
         for (qsizetype i = 0; i < palette.size(); ++i)
-            m_inCell[key(palette.at(i))].push_back(int(i));
+            m_inCell[key(qRed(palette.at(i)), qGreen(palette.at(i)), qBlue(palette.at(i)))].push_back(int(i));
     }
     int find(int r, int g, int b)
     {
-        const int k = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        const int k = key(r, g, b);
         int &cached = m_table[size_t(k)];
         if (cached < 0)
-            cached = search(((r >> 3) << 3) + 4, ((g >> 3) << 3) + 4, ((b >> 3) << 3) + 4);
+            cached = search(((r >> 4) << 4) + 8, ((g >> 4) << 4) + 8, ((b >> 4) << 4) + 8);
         const auto in = m_inCell.constFind(k);
         if (in == m_inCell.constEnd())
             return cached;
         int best = cached;
-        int bestDistance = distance(best, r, g, b);
+        int bestDistance = distance(size_t(best), r, g, b);
         for (const int i : *in) {
-            const int d = distance(i, r, g, b);
+            const int d = distance(size_t(i), r, g, b);
             if (d < bestDistance) {
                 best = i;
                 bestDistance = d;
@@ -200,18 +202,17 @@ public:
     }
 
 private:
-    static int key(QRgb c) { return ((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3); }
-    int distance(int i, int r, int g, int b) const
+    static int key(int r, int g, int b) { return ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); }
+    int distance(size_t i, int r, int g, int b) const
     {
-        const QRgb c = m_palette.at(i);
-        const int dr = qRed(c) - r, dg = qGreen(c) - g, db = qBlue(c) - b;
+        const int dr = m_r[i] - r, dg = m_g[i] - g, db = m_b[i] - b;
         return dr * dr * 3 + dg * dg * 4 + db * db * 2;
     }
     int search(int r, int g, int b) const
     {
         int best = 0, bestDistance = INT_MAX;
-        for (qsizetype i = 0; i < m_palette.size(); ++i) {
-            const int d = distance(int(i), r, g, b);
+        for (size_t i = 0; i < m_r.size(); ++i) {
+            const int d = distance(i, r, g, b);
             if (d < bestDistance) {
                 best = int(i);
                 bestDistance = d;
@@ -219,7 +220,7 @@ private:
         }
         return best;
     }
-    const QList<QRgb> &m_palette;
+    std::vector<int> m_r, m_g, m_b;
     std::vector<int> m_table;
     QHash<int, std::vector<int>> m_inCell;
 };

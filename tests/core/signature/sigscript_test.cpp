@@ -192,7 +192,7 @@ TEST(SigScript, fontSegments)
         {"plain", {{base, "plain"}}},
         {"a" + tag + "b[/FONT]c" + tag + "d[/FONT]", {{base, "a"}, {tag, "b"}, {base, "c"}, {tag, "d"}}},
         {"x[FONT SIZE \"9\"no end", {{base, "x"}, {base, "SIZE \"9\"no end"}}},
-        {tag + "open", {{base, "SIZE \"12\" NAME \"Arial\" STYLE \"B\"]open"}}},
+        {tag + "open", {{base, "COLOR \"$0000FF\" SIZE \"12\" NAME \"Arial\" STYLE \"B\"]open"}}},
         {"", {}},
     };
     for (const Case &c : cases)
@@ -229,7 +229,7 @@ TEST_F(SigVariablesTest, characterValues)
     EXPECT_EQ(replace(QStringLiteral("%COUNT%/%COUNT5%"), vorn.get()),
               SigNumber(vorn->skills.count()) + u'/' + SigNumber(vorn->skills.SkillCountAtLevel(5)));
     EXPECT_EQ(replace(QStringLiteral("%TRAINING% to %TRAINTOS%"), vorn.get()),
-              QStringLiteral("Caldari Frigate to ") + QStringList{"-", "I", "II", "III", "IV", "V"}.at(vorn->trainingToLevel));
+              QStringLiteral("Caldari Frigate to ") + (QStringList{"-", "I", "II", "III", "IV", "V"}.at(vorn->trainingToLevel)));
     EXPECT_FALSE(replace(QStringLiteral("%TRAINTIME%"), vorn.get()).contains(u"n/a"));
     EXPECT_EQ(replace(QStringLiteral("%skillLVL(caldari frigate)%|%skillLVL(Learning"), vorn.get()),
               QString::number(vorn->SkillLevel(QStringLiteral("Caldari Frigate"))) + u"|%skillLVL(Learning")
