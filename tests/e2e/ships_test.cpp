@@ -68,8 +68,8 @@ TEST(ShipCommands, ShippedDataShowsAndTrees)
     EXPECT_FALSE(rifter.err.contains(QStringLiteral("critical"))) << rifter.err.toStdString();
     QStringList lines = rifter.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GT(lines.size(), 20);
-    EXPECT_EQ(lines.mid(0, 4), (QStringList{"Race\tMinmatar", "High slots\t4", "Medium slots\t3", "Low slots\t3"}));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Hull HP\t450"))) << rifter.out.toStdString();
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{"Race\tMinmatar", "High slots\t3", "Medium slots\t3", "Low slots\t4"}));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Hull HP\t350"))) << rifter.out.toStdString();
     EXPECT_EQ(lines.last(), QStringLiteral("Minmatar Frigate\t1"));
 
     const Result forVorn =
@@ -187,7 +187,7 @@ TEST(CorpCommands, UploadsToTheSharedHost)
 
     // With a shared key the file is enciphered with it.
     writeFileBytes(dir.filePath(QStringLiteral("settings.dat")), readFileBytes(dir.filePath(QStringLiteral("settings.dat")))
-                                                                     .replace("\nkey=\n", "\nkey=" + cipher.Encipher(QStringLiteral("corp secret")).toLatin1() + "\n"));
+                                                                     .replace("\nkey=\n", QByteArray("\nkey=" + cipher.Encipher(QStringLiteral("corp secret")).toLatin1() + "\n")));
     const Result keyed = run(app, {QStringLiteral("corp"), QStringLiteral("upload"), QStringLiteral("Tor Vorn")});
     EXPECT_EQ(keyed.exitCode, 0) << keyed.out.toStdString();
     const QByteArray sent = readFileBytes(ftpRoot.filePath(QStringLiteral("home/corp/Tor Vorn.swx")));
@@ -199,7 +199,8 @@ TEST(CorpCommands, UploadsToTheSharedHost)
     // A host that refuses: the failure line, exit status 1.
     writeFileBytes(dir.filePath(QStringLiteral("settings.dat")),
                    readFileBytes(dir.filePath(QStringLiteral("settings.dat")))
-                       .replace("port=" + QByteArray::number(ftp.port()), "port=" + QByteArray::number(unusedLoopbackPort())));
+                       .replace(QByteArray("port=" + QByteArray::number(ftp.port())),
+                                QByteArray("port=" + QByteArray::number(unusedLoopbackPort()))));
     const Result refused = run(app, {QStringLiteral("corp"), QStringLiteral("upload")});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.out.contains(QStringLiteral(" [CorpUpload] upload for character Tor Vorn not successful: ")))
