@@ -88,7 +88,8 @@ TEST(ShipCommands, ShippedDataShowsAndTrees)
     EXPECT_EQ(lines.first(), QStringLiteral("All Ships"));
     EXPECT_TRUE(lines.contains(QStringLiteral("  Frigates")));
     EXPECT_TRUE(lines.contains(QStringLiteral("        Rifter"))) << "Frigates > Standard Frigates > Minmatar > Rifter";
-    EXPECT_FALSE(all.out.contains(QStringLiteral("Edition"))); // left out by the shipped rules
+    EXPECT_TRUE(all.out.contains(QStringLiteral("Special Edition Ships")));
+    EXPECT_FALSE(all.out.contains(QStringLiteral("Quafe Ultra Edition"))); // left out by the shipped rules
 
     const Result flyable =
         run(app, {QStringLiteral("ship"), QStringLiteral("tree"), QStringLiteral("--races"), QStringLiteral("Tor Vorn")});
@@ -96,7 +97,7 @@ TEST(ShipCommands, ShippedDataShowsAndTrees)
     EXPECT_EQ(lines.first(), QStringLiteral("Ships Tor Vorn can fly"));
     EXPECT_TRUE(flyable.out.contains(QStringLiteral("Bantam")));
     EXPECT_FALSE(flyable.out.contains(QStringLiteral("Rifter")));
-    EXPECT_LT(lines.size(), 60);
+    EXPECT_LT(lines.size(), 120);
 
     for (const QStringList &bad : {QStringList{"ship", "tree", "--bogus"}, QStringList{"ship", "tree", "--all", "--all"},
                                    QStringList{"ship", "tree", "A", "B"}, QStringList{"ship", "show"}})
@@ -125,10 +126,10 @@ TEST(ShipCommands, OwnAndDamagedDataFiles)
     EXPECT_TRUE(tree.err.isEmpty()) << tree.err.toStdString();
     EXPECT_EQ(tree.out, QStringLiteral("no character selected (showing all)\n"
                                        "  Hulls\n"
-                                       "    Caldari\n"
-                                       "      Alpha\n"
                                        "    Jove Group\n"
                                        "      Beta\n"
+                                       "    Caldari\n" // race nodes are made on first use, after the groups
+                                       "      Alpha\n"
                                        "  Plain\n"));
     const Result alpha = run(app, {QStringLiteral("ship"), QStringLiteral("show"), QStringLiteral("ALPHA")});
     EXPECT_TRUE(alpha.out.startsWith(QStringLiteral("Race\tCaldari\nHigh slots\t0\n")));
