@@ -99,6 +99,8 @@ int main(int argc, char **argv)
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("A command to run, then exit (see below)."),
                                  QStringLiteral("[COMMAND [ARGS...]]"));
+    // Words after the command are its own ("ship tree --all"), not the program's options.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "skillwright: %s\n\n", qPrintable(parser.errorText()));
         printUsage(parser, stderr);

@@ -139,10 +139,11 @@ TEST(ControllerStartUp, shipDataFiles_giveTheCriticalMessagesInOrder)
         controller.Initialize();
         EXPECT_EQ(prompter.messages.filter(QStringLiteral("error: ")), c.errors) << c.name;
         EXPECT_EQ(controller.ships().ships().count(), c.ships) << c.name;
-        if (c.ships > 0)
+        if (c.ships > 0) {
             EXPECT_FALSE(
                 controller.appLog().lines().filter(QStringLiteral("initial ships load, database has version 21003")).isEmpty())
                 << c.name;
+        }
     }
 }
 

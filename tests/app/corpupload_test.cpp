@@ -278,6 +278,22 @@ TEST_F(CorpUploadTest, TestLinkExampleAndClone)
     EXPECT_EQ(target.email, QStringLiteral("mine@example.net"));
 }
 
+TEST(CorpUploadTexts, ActionLogLines)
+{
+    const struct {
+        int code;
+        const char *text;
+    } cases[] = {
+        {TFTP::kUploaded, "[CorpUpload] upload for character Ann successful"},
+        {TFTP::kThrottled, "[CorpUpload] upload for character Ann throttle hit. waiting.."},
+        {TFTP::kLoginFailed, "[CorpUpload] upload for character Ann not successful: 530 Login incorrect."},
+        {TFTP::kFolderFailed, "[CorpUpload] upload for character Ann not successful: 530 Login incorrect."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CorpUploadService::ResultLogText(c.code, QStringLiteral("Ann"), QStringLiteral("530 Login incorrect.")),
+                  QLatin1String(c.text));
+}
+
 TEST_F(CorpUploadTest, NameCannotLeadOutOfTheFolders)
 {
     auto evil = world.character(QStringLiteral("../../evil"), 9);
