@@ -95,12 +95,10 @@ int main(int argc, char **argv)
     parser.addOptions({appDirOption, headlessOption, runForOption});
     parser.addHelpOption();
     parser.addVersionOption();
-    // What follows the command word is the command's own ("version check --yes").
+    // Words after the command are its own ("version check --yes", "ship tree --all"), not the program's options.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("A command to run, then exit (see below)."),
                                  QStringLiteral("[COMMAND [ARGS...]]"));
-    // Words after the command are its own ("ship tree --all"), not the program's options.
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "skillwright: %s\n\n", qPrintable(parser.errorText()));
         printUsage(parser, stderr);
