@@ -925,6 +925,8 @@ TEST(CommandLine, demoFolder_showsTheExampleCharactersAndFeatures)
     writeFileBytes(demo + QStringLiteral("/demo.version"), "0\n");
     EXPECT_TRUE(makeDemo().contains(QStringLiteral("made anew")));
     EXPECT_EQ(run(appDir + QStringList{QStringLiteral("character"), QStringLiteral("list")}).out, QString());
+}
+
 TEST(CommandLine, signatureRender_writesWhatTheScriptChooses)
 {
     QTemporaryDir dir;
