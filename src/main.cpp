@@ -68,8 +68,13 @@ int main(int argc, char **argv)
     using CoreApp = GuardedApplication<QCoreApplication>;
     if (gui) // the built-in browser window (Qt WebEngine) shares the GL context of the widgets
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    std::unique_ptr<QCoreApplication> app(gui ? static_cast<QCoreApplication *>(new GuiApp(argc, argv))
-                                              : new CoreApp(argc, argv));
+    // Chart images are drawn with Qt Charts, which needs a widgets application even without windows:
+    // headless runs and commands get one on the offscreen platform.
+    const bool widgets = !launch.infoOnly;
+    if (!gui && widgets && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app(widgets ? static_cast<QCoreApplication *>(new GuiApp(argc, argv))
+                                                  : new CoreApp(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("Skillwright"));
     QCoreApplication::setOrganizationName(QStringLiteral("Northgale"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(Controller::kFileVersion));
@@ -83,7 +88,9 @@ int main(int argc, char **argv)
     const QCommandLineOption runForOption(QStringLiteral("run-for"),
                                           QStringLiteral("Shut down in order after SECONDS (0: right after start-up)."),
                                           QStringLiteral("SECONDS"));
-    parser.addOptions({appDirOption, headlessOption, runForOption});
+    // A flag of the "skills list" command; the parser would refuse it as an unknown option.
+    const QCommandLineOption allOption(QStringLiteral("all"), QStringLiteral("skills list: show every skill of the database."));
+    parser.addOptions({appDirOption, headlessOption, runForOption, allOption});
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("A command to run, then exit (see below)."),
@@ -111,7 +118,9 @@ int main(int argc, char **argv)
             return Commands::kUsage;
         }
     }
-    const QStringList commandArgs = parser.positionalArguments();
+    QStringList commandArgs = parser.positionalArguments();
+    if (parser.isSet(allOption))
+        commandArgs.append(QStringLiteral("--all"));
     if (!commandArgs.isEmpty() && !Commands::isValid(commandArgs)) {
         std::fprintf(stderr, "skillwright: unknown command or wrong arguments: %s\n\n",
                      qPrintable(commandArgs.join(QLatin1Char(' '))));
@@ -125,7 +134,7 @@ int main(int argc, char **argv)
     Controller controller(prompter);
     headlessPrompter.setLogSink([&controller](const QString &line) { controller.appLog().Add(line); });
     const auto onException = [&controller](const QString &message) { controller.HandleGlobalException(message); };
-    if (gui)
+    if (widgets)
         static_cast<GuiApp *>(app.get())->setExceptionHandler(onException);
     else
         static_cast<CoreApp *>(app.get())->setExceptionHandler(onException);

@@ -75,7 +75,9 @@ void ExportService::Save() {
 }
 
 TExportRenderer ExportService::renderer() const {
-    return TExportRenderer(m_accounts, m_scripts, m_cfg);
+    TExportRenderer render(m_accounts, m_scripts, m_cfg);
+    render.setChartImages(&m_chartImages);
+    return render;
 }
 
 void ExportService::RunDue(bool manual) {

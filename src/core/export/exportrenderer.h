@@ -6,6 +6,7 @@
 
 class TAccounts;
 class TCFG;
+class TChartImages;
 class TCharacter;
 class TScriptProvider;
 
@@ -37,6 +38,8 @@ public:
     static QByteArray fileBytes(int content, int format, const QString &text);
 
     TCharacter *findCharacter(const QString &name) const;
+    // Without it the chart contents give no image.
+    void setChartImages(const TChartImages *charts) { m_charts = charts; }
 
     // The training-time report's interval of a skill needing `seconds`; a negative time stays in
     // the previous interval.
@@ -49,8 +52,10 @@ private:
     QStringList trainingTimeBody(int content, int format, const TCharacter &c) const;
     QStringList levelCountBody(int format, const TCharacter &c) const;
     QString styleText() const;
+    QString chartImage(int content, const TCharacter &c) const;
 
     const TAccounts *m_accounts;
     const TScriptProvider &m_scripts;
     const TCFG &m_cfg;
+    const TChartImages *m_charts = nullptr;
 };
