@@ -7,6 +7,11 @@
 class Controller;
 class CharacterPanel;
 class PlannerPanel;
+class SkillListWindow;
+class SkillPropertyWindow;
+class SkillpointChartWindow;
+class WalletWindow;
+class WhatIfChartWindow;
 class QSplitter;
 class SkillTreePanel;
 class QTimer;
@@ -33,6 +38,11 @@ public:
     TrayController *tray() const { return m_tray; }
     PlannerPanel *planner() const { return m_planner; }
     QLabel *statusPanel(int index) const { return m_panels.value(index); }
+    SkillListWindow *skillList() const { return m_skillList; }
+    SkillPropertyWindow *skillProperties() const { return m_skillProperties; }
+    void showSkillpointCharts();
+    void showWallet();
+    void showWhatIfChart();
 
     // Geometry and state from the layout settings.
     void applyStoredGeometry();
@@ -65,6 +75,7 @@ protected:
 private:
     void buildMenus();
     void buildStatusBar();
+    void buildSkillWindows();
     void rebuildSiblingMenu();
     void charactersReloaded();
     void showBooks(TCharacter *character);
@@ -82,4 +93,9 @@ private:
     QList<QLabel *> m_panels;
     QMenu *m_siblingMenu = nullptr;
     QMenu *m_debugMenu = nullptr;
+    SkillListWindow *m_skillList = nullptr;
+    SkillPropertyWindow *m_skillProperties = nullptr;
+    SkillpointChartWindow *m_spCharts = nullptr;
+    WalletWindow *m_wallet = nullptr;
+    WhatIfChartWindow *m_whatIf = nullptr;
 };
