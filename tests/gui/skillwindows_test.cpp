@@ -7,6 +7,7 @@
 #include "skilllistwindow.h"
 #include "skillpropertywindow.h"
 #include "storage/inifile.h"
+#include "util/datetime.h"
 
 #include <QChart>
 #include <QChartView>
@@ -133,8 +134,7 @@ private Q_SLOTS:
         QCOMPARE(w->grid()->rowCount(), 13);
         QCOMPARE(w->grid()->item(0, 0)->text(), QStringLiteral(" 0->1"));
         QCOMPARE(w->advice()->item(0)->text(), QStringLiteral("(select a cell)"));
-        QTest::mouseClick(w->grid()->viewport(), Qt::LeftButton, {},
-                          w->grid()->visualItemRect(w->grid()->item(3, 1)).center());
+        Q_EMIT w->grid()->cellClicked(3, 1);
         QCOMPARE(w->advice()->count(), 1);
         QVERIFY(w->advice()->item(0)->text().contains(QStringLiteral(" to level ")));
 

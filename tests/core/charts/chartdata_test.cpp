@@ -64,7 +64,8 @@ TEST_F(ChartDataTest, categoryChart_groupsSortedAndAddedLastToFirst)
 
     const TChartData count = CategoryChart(*c, false, true);
     EXPECT_EQ(count.series[0].kind, TChartSeries::Pie);
-    EXPECT_EQ(count.series[0].points.last().y, 2);
+    EXPECT_EQ(count.series[0].points[1].label, u"Gunnery");
+    EXPECT_EQ(count.series[0].points[1].y, 2);
     EXPECT_DOUBLE_EQ(count.yMax, 1.1 * 2);
     EXPECT_EQ(count.title, u"number of skills per category for Ann Arbor");
     EXPECT_TRUE(count.marks);
@@ -275,7 +276,8 @@ TEST_F(ChartDataTest, whatIf_combinationsWarningsAndTheTrainingCopy)
     TSkill *gunnery = c->skills.FindSkill(QStringLiteral("Gunnery"));
     c->trainingSkill = gunnery;
     c->trainingToLevel = 2;
-    c->trainingEnd = noon + 1;
+    // Ends when the 914 points to level 2 are trained at 15 a minute: the live points are the stored ones.
+    c->trainingEnd = AddSeconds(noon, (1414 - 500) * 4);
     gunnery->toLevel = 2;
     const qint64 before = gunnery->skillPoints;
 
