@@ -13,7 +13,6 @@ namespace {
 
 constexpr qint64 kLargest = std::numeric_limits<qint64>::max();
 constexpr qint64 kSmallest = std::numeric_limits<qint64>::min();
-const QString kDateFormat = QStringLiteral("dd/mm/yyyy hh:nn:ss");
 
 // "train to +N" / "finished +N": N, else 0.
 int stepOf(const QString &column, const QString &prefix)
@@ -104,7 +103,9 @@ void TSkillList::ApplyColumnChoice(TColumnSettings &columns, const QStringList &
 }
 
 TSkillList::TSkillList(const TCharacter &character, bool allSkills, const QStringList &columns)
-    : m_character(character), m_allSkills(allSkills), m_columns(columns), m_sortColumn(kNameColumn)
+    : m_character(character), m_allSkills(allSkills), m_columns(columns), m_sortColumn(kNameColumn),
+      m_attributes(character.GetAttributes()), m_learning(character.LearningLevel()), m_now(TDateTime::now()),
+      m_nowUtc(m_now.toLocal().toSecsSinceEpoch())
 {
 }
 
@@ -139,7 +140,7 @@ QString TSkillList::Cell(const QString &column, const TBaseSkill &base, const TS
         return percent >= 1 ? QString::number(percent) + u'%' : QString();
     }
     if (column == u"SP/hour")
-        return QString::number(s.PointsPerHour(c.GetAttributes(), c.LearningLevel()));
+        return QString::number(s.PointsPerHour(m_attributes, m_learning));
     if (column == u"pri attr.")
         return AttributeShortName(base.primaryAttribute);
     if (column == u"sec attr.")
@@ -147,12 +148,14 @@ QString TSkillList::Cell(const QString &column, const TBaseSkill &base, const TS
     if (const int n = stepOf(column, QStringLiteral("train to +"))) {
         if (level > 5 - n)
             return QString();
-        return FormatDuration(0, c.SecondsToTrainSkill(s, level + n));
+        return FormatDuration(0, ::SecondsToTrainSkill(s, level + n, m_attributes, m_learning, c));
     }
     if (const int n = stepOf(column, QStringLiteral("finished +"))) {
         if (level + n > 5)
             return QString();
-        return AddSeconds(TDateTime::now(), c.SecondsToTrainSkill(s, level + n)).format(kDateFormat);
+        // One conversion from UTC per cell: the local zone's rules give the clock reading then.
+        const qint64 seconds = ::SecondsToTrainSkill(s, level + n, m_attributes, m_learning, c);
+        return QDateTime::fromSecsSinceEpoch(m_nowUtc + seconds).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     }
     return QString();
 }
@@ -160,6 +163,10 @@ QString TSkillList::Cell(const QString &column, const TBaseSkill &base, const TS
 void TSkillList::Fill()
 {
     m_rows.clear();
+    m_attributes = m_character.GetAttributes();
+    m_learning = m_character.LearningLevel();
+    m_now = TDateTime::now();
+    m_nowUtc = m_now.toLocal().toSecsSinceEpoch();
     const TBaseSkillSet *db = m_character.database();
     if (!db)
         return;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "model/attributes.h"
 #include "storage/columnsettings.h"
+#include "util/datetime.h"
 
 #include <QList>
 #include <QString>
@@ -59,4 +61,9 @@ private:
     QList<TSkillListRow> m_rows;
     QString m_sortColumn;
     bool m_ascending = true;
+    // Read once per fill: every cell of a row needs them.
+    TAttributes m_attributes;
+    int m_learning = 0;
+    TDateTime m_now;
+    qint64 m_nowUtc = 0;
 };
