@@ -68,15 +68,16 @@ int main(int argc, char **argv)
     }
     const bool gui = !launch.headless && !launch.command && !launch.infoOnly;
     using GuiApp = GuardedApplication<QApplication>;
-    // Without windows the signature and chart images still need fonts: a GUI application on the
-    // offscreen platform.
-    using CoreApp = GuardedApplication<QGuiApplication>;
+    using CoreApp = GuardedApplication<QCoreApplication>;
     if (gui) // the built-in browser window (Qt WebEngine) shares the GL context of the widgets
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Without windows the signature images still need fonts, and Qt Charts a widgets application:
+    // headless runs and commands get one on the offscreen platform; --help and --version need none.
+    const bool widgets = !launch.infoOnly;
+    if (!gui && widgets && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app(gui ? static_cast<QCoreApplication *>(new GuiApp(argc, argv))
-                                              : new CoreApp(argc, argv));
+    std::unique_ptr<QCoreApplication> app(widgets ? static_cast<QCoreApplication *>(new GuiApp(argc, argv))
+                                                  : new CoreApp(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("Skillwright"));
     QCoreApplication::setOrganizationName(QStringLiteral("Northgale"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(Controller::kFileVersion));
@@ -122,7 +123,7 @@ int main(int argc, char **argv)
             return Commands::kUsage;
         }
     }
-    const QStringList commandArgs = parser.positionalArguments();
+    QStringList commandArgs = parser.positionalArguments();
     if (!commandArgs.isEmpty() && !Commands::isValid(commandArgs)) {
         std::fprintf(stderr, "skillwright: unknown command or wrong arguments: %s\n\n",
                      qPrintable(commandArgs.join(QLatin1Char(' '))));
@@ -136,7 +137,7 @@ int main(int argc, char **argv)
     Controller controller(prompter);
     headlessPrompter.setLogSink([&controller](const QString &line) { controller.appLog().Add(line); });
     const auto onException = [&controller](const QString &message) { controller.HandleGlobalException(message); };
-    if (gui)
+    if (widgets)
         static_cast<GuiApp *>(app.get())->setExceptionHandler(onException);
     else
         static_cast<CoreApp *>(app.get())->setExceptionHandler(onException);

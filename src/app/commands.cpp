@@ -8,6 +8,7 @@
 #include "model/queuehealth.h"
 #include "model/skilltexts.h"
 #include "retrieval/accounts.h"
+#include "skillviewcommands.h"
 #include "retrieval/threadlist.h"
 #include "prompter.h"
 #include "updatecheck.h"
@@ -461,6 +462,19 @@ const QList<Command> &commands()
              const QString problem = CharacterDocuments(c).Untrain(*character, a.at(1));
              return reportEdit(problem, skillLine(*character, a.at(1)), out, err);
          }},
+        {QStringLiteral("skills"), QStringLiteral("list"), {QStringLiteral("NAME"), QStringLiteral("[--all]")},
+         QStringLiteral("print the skill list as its tab-separated file (--all: every skill of the database)"),
+         SkillViewCommands::SkillsList, {}, 1, false,
+         [](const QStringList &a) { return a.size() < 2 || a.at(1) == u"--all"; }},
+        {QStringLiteral("skill"), QStringLiteral("show"), {QStringLiteral("NAME"), QStringLiteral("SKILL")},
+         QStringLiteral("print the skill property rows, then the what-if grid, tab-separated"),
+         SkillViewCommands::SkillShow},
+        {QStringLiteral("chart"), QStringLiteral("export"),
+         {QStringLiteral("spgraph|spgrowth|iskgraph"), QStringLiteral("NAME"), QStringLiteral("FILE"),
+          QStringLiteral("[DAYS]")},
+         QStringLiteral("write the chart export image of NAME to FILE and print its path"),
+         SkillViewCommands::ChartExport, {QStringLiteral("spgraph"), QStringLiteral("spgrowth"), QStringLiteral("iskgraph")},
+         1, false, SkillViewCommands::ChartExportArgsValid},
         {QStringLiteral("export"), QStringLiteral("render"),
          {QStringLiteral("CONTENT"), QStringLiteral("FORMAT"), QStringLiteral("NAME...")},
          QStringLiteral("print what a local export job of CONTENT and FORMAT writes for NAME"), renderExport, {}, 0, true,

@@ -84,6 +84,7 @@ TExportRenderer ExportService::renderer() const {
             return signatures->Render(character, path, true).path;
         });
     }
+    render.setChartImages(&m_chartImages);
     return render;
 }
 

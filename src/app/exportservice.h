@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/chartimage.h"
 #include "export/exportlist.h"
 
 #include <QObject>
@@ -91,4 +92,5 @@ private:
     bool m_keepUnreadFile = false;
     bool m_testRun = false; // the run in progress is a test
     int m_pending = 0;
+    TChartImageWriter m_chartImages;
 };

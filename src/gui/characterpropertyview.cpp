@@ -65,6 +65,8 @@ CharacterPropertyView::CharacterPropertyView(Controller &controller, QWidget *pa
     }
     connect(button(QStringLiteral("Refresh Character Info")), &QPushButton::clicked, this,
             &CharacterPropertyView::refreshRequested);
+    for (const QString &chart : {QStringLiteral("Skillpoint Graph.."), QStringLiteral("ISK Graph")})
+        connect(button(chart), &QPushButton::clicked, this, [this, chart] { Q_EMIT chartRequested(chart); });
     m_notesButton = new QPushButton(QStringLiteral("Show Character Notes"), this);
     m_notesButton->setCheckable(true);
     m_notesButton->setChecked(controller.cfg().ShowCharacterNotes);

@@ -34,6 +34,8 @@ public:
 
 Q_SIGNALS:
     void refreshRequested();
+    // "Skillpoint Graph.." or "ISK Graph".
+    void chartRequested(const QString &button);
 
 private:
     void showRows();

@@ -5,6 +5,9 @@
 #include "characterdialogs.h"
 #include "characterpanel.h"
 #include "characterpropertyview.h"
+#include "chartwindows.h"
+#include "skilllistwindow.h"
+#include "skillpropertywindow.h"
 #include "plannerpanel.h"
 #include "plannerstrip.h"
 #include "schedulewindow.h"
@@ -143,6 +146,7 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
         if (QLabel *label = m_panels.value(panel))
             label->setText(text);
     });
+    buildSkillWindows();
     buildMenus();
     buildStatusBar();
     connect(&m_controller, &Controller::skillTreeCleared, m_skillTree, &SkillTreePanel::clear);
@@ -231,6 +235,16 @@ void MainWindow::buildMenus()
     exit->setShortcut(QKeySequence::Quit);
 
     QMenu *skills = menuBar()->addMenu(QStringLiteral("&Skills"));
+    QAction *list = m_skillList->toggleViewAction();
+    list->setText(QStringLiteral("Skill List"));
+    skills->addAction(list);
+    skills->addAction(QStringLiteral("Skill Properties"), this, [this] {
+        m_skillProperties->show();
+        m_skillProperties->raise();
+    });
+    skills->addAction(QStringLiteral("Skillpoint Charts"), this, &MainWindow::showSkillpointCharts);
+    skills->addAction(QStringLiteral("ISK Graph"), this, &MainWindow::showWallet);
+    skills->addAction(QStringLiteral("WhatIf? Graph"), this, &MainWindow::showWhatIfChart);
     skills->addAction(QStringLiteral("Skillpoint Table"), this, &MainWindow::showSkillpointTable);
     skills->addAction(QStringLiteral("Skills History"), this, &MainWindow::showSkillsHistory);
 
@@ -515,6 +529,69 @@ void MainWindow::trainingTick()
     if (m_controller.state().isMinimized || isMinimized())
         return;
     m_characters->tick();
+    m_skillProperties->RefreshTraining();
+}
+
+void MainWindow::buildSkillWindows()
+{
+    m_skillList = new SkillListWindow(m_controller, this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_skillList);
+    m_skillList->hide();
+    m_skillProperties = new SkillPropertyWindow(m_controller, this);
+    connect(m_characters, &CharacterPanel::currentChanged, m_skillList, &SkillListWindow::setCharacter);
+    connect(m_skillList, &SkillListWindow::addToQueue, m_characters->queue(), &QueuePanel::addSkill);
+    connect(m_skillList, &SkillListWindow::skillSelected, this, [this](TCharacter *c, const QString &skill) {
+        m_skillProperties->showSkill(c, skill);
+        m_skillProperties->show();
+    });
+    const auto edited = [this] {
+        m_characters->queue()->refresh();
+        trainingTick();
+    };
+    connect(m_skillList, &SkillListWindow::characterEdited, this, edited);
+    connect(m_skillProperties, &SkillPropertyWindow::characterEdited, this, [this, edited] {
+        edited();
+        if (m_skillList->isVisible())
+            m_skillList->fill();
+    });
+    connect(m_characters->information(), &CharacterPropertyView::chartRequested, this, [this](const QString &which) {
+        if (which == u"ISK Graph")
+            showWallet();
+        else
+            showSkillpointCharts();
+    });
+}
+
+void MainWindow::showSkillpointCharts()
+{
+    if (!m_spCharts)
+        m_spCharts = new SkillpointChartWindow(this);
+    m_spCharts->setCharacter(m_characters->current());
+    m_spCharts->show();
+    m_spCharts->raise();
+}
+
+void MainWindow::showWallet()
+{
+    if (!m_wallet)
+        m_wallet = new WalletWindow(m_controller, this);
+    m_wallet->open(m_characters->current());
+    m_wallet->show();
+    m_wallet->raise();
+}
+
+void MainWindow::showWhatIfChart()
+{
+    if (!m_whatIf)
+        m_whatIf = new WhatIfChartWindow(this);
+    QString skill;
+    if (const QStringList selected = m_skillList->selectedSkills(); !selected.isEmpty())
+        skill = selected.first();
+    else if (TCharacter *c = m_characters->current(); c && c->trainingSkill)
+        skill = c->trainingSkill->BaseName();
+    m_whatIf->setSkill(m_characters->current(), skill);
+    m_whatIf->show();
+    m_whatIf->raise();
 }
 
 void MainWindow::showAttributeBreakdown()

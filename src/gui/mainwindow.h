@@ -7,6 +7,11 @@
 class Controller;
 class CharacterPanel;
 class PlannerPanel;
+class SkillListWindow;
+class SkillPropertyWindow;
+class SkillpointChartWindow;
+class WalletWindow;
+class WhatIfChartWindow;
 class QSplitter;
 class ShipBrowser;
 class SkillTreePanel;
@@ -36,6 +41,11 @@ public:
     TrayController *tray() const { return m_tray; }
     PlannerPanel *planner() const { return m_planner; }
     QLabel *statusPanel(int index) const { return m_panels.value(index); }
+    SkillListWindow *skillList() const { return m_skillList; }
+    SkillPropertyWindow *skillProperties() const { return m_skillProperties; }
+    void showSkillpointCharts();
+    void showWallet();
+    void showWhatIfChart();
 
     // Geometry and state from the layout settings.
     void applyStoredGeometry();
@@ -71,6 +81,7 @@ protected:
 private:
     void buildMenus();
     void buildStatusBar();
+    void buildSkillWindows();
     void rebuildSiblingMenu();
     void charactersReloaded();
     void showBooks(TCharacter *character);
@@ -91,4 +102,9 @@ private:
     QMenu *m_debugMenu = nullptr;
     QLabel *m_motd = nullptr;
     SafeConnectWindow *m_safeConnect = nullptr; // made on first use, kept for its login
+    SkillListWindow *m_skillList = nullptr;
+    SkillPropertyWindow *m_skillProperties = nullptr;
+    SkillpointChartWindow *m_spCharts = nullptr;
+    WalletWindow *m_wallet = nullptr;
+    WhatIfChartWindow *m_whatIf = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "exportrenderer.h"
 
+#include "export/chartimages.h"
 #include "export/exportcontent.h"
 #include "model/baseskill.h"
 #include "model/character.h"
@@ -628,8 +629,29 @@ QString TExportRenderer::renderImage(int content, const QString &characterName) 
 {
     if (content == kSignature)
         return renderSignature(characterName);
-    // Chart images are drawn by the render layer, which has no part in this yet.
-    return QString();
+    const TCharacter *c = findCharacter(characterName);
+    if (!c)
+        return QString();
+    switch (content) {
+    case kSpGraph:
+    case kIskGraph:
+    case kSpGrowth: return chartImage(content, *c);
+    default: return QString();
+    }
+}
+
+QString TExportRenderer::chartImage(int content, const TCharacter &c) const
+{
+    if (!m_charts)
+        return QString();
+    const int days = content == kSpGrowth ? m_cfg.SPGgraphDays : content == kIskGraph ? m_cfg.ISKgraphDays : 0;
+    const QString base = ChartImageBase(content, m_cfg.AppDir, c.FileSafeName(), FormatStamp(TDateTime::now()));
+    try {
+        return m_charts->chartImage(content, c, days, base);
+    } catch (const std::exception &) {
+        // Any failure while making an image is reported by the delivery as "image file not available".
+        return QString();
+    }
 }
 
 QString TExportRenderer::renderSignature(const QString &characterName) const

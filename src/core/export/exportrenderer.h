@@ -8,6 +8,7 @@
 
 class TAccounts;
 class TCFG;
+class TChartImages;
 class TCharacter;
 class TScriptProvider;
 
@@ -44,6 +45,8 @@ public:
     static QByteArray fileBytes(int content, int format, const QString &text);
 
     TCharacter *findCharacter(const QString &name) const;
+    // Without it the chart contents give no image.
+    void setChartImages(const TChartImages *charts) { m_charts = charts; }
 
     // The training-time report's interval of a skill needing `seconds`; a negative time stays in
     // the previous interval.
@@ -57,9 +60,11 @@ private:
     QStringList levelCountBody(int format, const TCharacter &c) const;
     QString styleText() const;
     QString renderSignature(const QString &characterName) const;
+    QString chartImage(int content, const TCharacter &c) const;
 
     const TAccounts *m_accounts;
     const TScriptProvider &m_scripts;
     const TCFG &m_cfg;
     SignatureMaker m_signatureMaker;
+    const TChartImages *m_charts = nullptr;
 };
