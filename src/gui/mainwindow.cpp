@@ -67,9 +67,14 @@ MainWindow::MainWindow(Controller &controller, QWidget *parent)
     skillSide->addWidget(skillPages);
     connect(m_characters, &CharacterPanel::currentChanged, m_ships, &ShipBrowser::setCharacter);
     connect(m_ships, &ShipBrowser::queueChanged, m_characters->queue(), &QueuePanel::refresh);
-    // Until the skill property window is in place, the skill tree's details show the selected skill.
-    connect(m_ships, &ShipBrowser::skillSelected, this,
-            [this](const QString &name) { m_skillTree->showSkill(name); });
+    // A required skill of a ship: its details in the skill tree and in the skill property window.
+    connect(m_ships, &ShipBrowser::skillSelected, this, [this](const QString &name) {
+        m_skillTree->showSkill(name);
+        if (m_skillProperties) {
+            m_skillProperties->showSkill(m_characters->current(), name);
+            m_skillProperties->show();
+        }
+    });
     // The character's skill books; dragged onto the queue like skills of the tree.
     m_books = new QListWidget(skillSide);
     m_books->setObjectName(QStringLiteral("bookList"));
