@@ -1,8 +1,10 @@
 // Step times of a whole queue: StepSeconds per step (a walk from the front each, quadratic) against
 // the one-pass AllStepSeconds, on the same 1000-step queue in one run (goal: at least 50x faster);
-// and the once-a-second refresh of 20 characters with 100-step queues (goal: well under 2 ms a tick).
+// the once-a-second refresh of 20 characters with 100-step queues (goal: well under 2 ms a tick); and
+// the queue health of 50 characters with 100-step queues (goal: under 5 ms).
 #include "model/baseskillset.h"
 #include "model/queue.h"
+#include "model/queuehealth.h"
 #include "model/queueowner.h"
 #include "model/skillset.h"
 
@@ -119,6 +121,22 @@ void BM_QueueRows(benchmark::State &state)
         benchmark::DoNotOptimize(c.queue.QueueRows());
 }
 BENCHMARK(BM_QueueRows)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// Queue health of every character, as the overview and the queue health command compute it (goal:
+// under 5 ms for 50 characters with 100-step queues).
+void BM_QueueHealth50x100(benchmark::State &state)
+{
+    std::vector<std::unique_ptr<Character>> characters;
+    for (unsigned i = 0; i < 50; ++i)
+        characters.push_back(std::make_unique<Character>(100, i + 11));
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (const auto &c : characters)
+            sum += QueueHealthOf(c->queue, true).secondsLeft;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_QueueHealth50x100)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
