@@ -1,5 +1,6 @@
 #include "gamesiteprocess.h"
 #include "peers.h"
+#include "programrun.h"
 
 #include <QJsonArray>
 #include "storage/secure.h"
@@ -17,42 +18,6 @@
 #include <memory>
 
 namespace {
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QProcessEnvironment environment(const QString &tz = QString())
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    if (!tz.isEmpty())
-        env.insert(QStringLiteral("TZ"), tz);
-    return env;
-}
-
-Result run(const QStringList &args, const QProcessEnvironment &env = environment(),
-        const QString &binary = QStringLiteral(SKW_BINARY))
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(binary, args);
-    Result r;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "timed out: " << args.join(QLatin1Char(' ')).toStdString();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
 QString appLogText(const QString &appDir)
 {
     const QDir logs(appDir + QStringLiteral("/logs"));

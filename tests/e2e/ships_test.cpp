@@ -3,6 +3,7 @@
 
 #include "peers.h"
 #include "storage/secure.h"
+#include "programrun.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -13,31 +14,10 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
+// The program on the application folder `app`.
 Result run(const QString &app, const QStringList &args)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(SKW_BINARY), QStringList{QStringLiteral("--appdir"), app} + args);
-    Result r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "timed out: " << args.join(u' ').toStdString();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return ::run(QStringList{QStringLiteral("--appdir"), app} + args, environment(), QStringLiteral(SKW_BINARY), 60000);
 }
 
 // Tor Vorn has Caldari Frigate and Spaceship Command.

@@ -1,3 +1,4 @@
+#include "programrun.h"
 #include "testsupport.h"
 
 #include <QDateTime>
@@ -10,34 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Output {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Output runSkillwright(const QStringList &args)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(SKW_BINARY), args);
-    Output r;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "timed out: " << args.join(QLatin1Char(' ')).toStdString();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 // One character from the sheet fixtures, with histories a few days old and column settings that
 // hold an unknown column, a duplicate and a bad width.
@@ -63,14 +36,14 @@ protected:
         writeFileBytes(dir.filePath(QStringLiteral("XML/Tor Vorn.isk")), isk);
     }
 
-    Output run(QStringList args) { return runSkillwright(QStringList{QStringLiteral("--appdir"), dir.path()} + args); }
+    Result run(QStringList args) { return ::run(QStringList{QStringLiteral("--appdir"), dir.path()} + args); }
 
     QTemporaryDir dir;
 };
 
 TEST_F(SkillViews, skillsList_printsTheShownColumnsSortedByName)
 {
-    const Output list = run({QStringLiteral("skills"), QStringLiteral("list"), QStringLiteral("Tor Vorn")});
+    const Result list = run({QStringLiteral("skills"), QStringLiteral("list"), QStringLiteral("Tor Vorn")});
     ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
     const QStringList lines = list.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3) << list.out.toStdString();
@@ -86,7 +59,7 @@ TEST_F(SkillViews, skillsList_printsTheShownColumnsSortedByName)
     std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
     EXPECT_EQ(names, sorted);
 
-    const Output all =
+    const Result all =
         run({QStringLiteral("skills"), QStringLiteral("list"), QStringLiteral("Tor Vorn"), QStringLiteral("--all")});
     ASSERT_EQ(all.exitCode, 0) << all.err.toStdString();
     EXPECT_GT(all.out.count(QStringLiteral("\r\n")), 400);
@@ -98,7 +71,7 @@ TEST_F(SkillViews, skillsList_printsTheShownColumnsSortedByName)
 
 TEST_F(SkillViews, skillShow_printsRowsThenTheGrid)
 {
-    const Output shown = run({QStringLiteral("skill"), QStringLiteral("show"), QStringLiteral("Tor Vorn"),
+    const Result shown = run({QStringLiteral("skill"), QStringLiteral("show"), QStringLiteral("Tor Vorn"),
                               QStringLiteral("Drone Navigation")});
     ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
     const QStringList lines = shown.out.split(u'\n', Qt::SkipEmptyParts);
@@ -117,7 +90,7 @@ TEST_F(SkillViews, chartExport_writesAJpegWithAPlot)
 {
     for (const char *kind : {"spgraph", "spgrowth", "iskgraph"}) {
         const QString file = dir.filePath(QStringLiteral("%1.jpg").arg(QLatin1String(kind)));
-        const Output made = run({QStringLiteral("chart"), QStringLiteral("export"), QLatin1String(kind),
+        const Result made = run({QStringLiteral("chart"), QStringLiteral("export"), QLatin1String(kind),
                                  QStringLiteral("Tor Vorn"), file, QStringLiteral("10")});
         ASSERT_EQ(made.exitCode, 0) << kind << made.err.toStdString();
         EXPECT_EQ(made.out.trimmed(), file);
