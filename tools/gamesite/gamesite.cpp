@@ -64,8 +64,9 @@ bool waitForHangupOrStop(int fd, int ms)
         pollfd fds[2] = {{g_stopPipe[0], POLLIN, 0}, {fd, POLLRDHUP, 0}};
         int wait = 1000;
         if (ms >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now()).count();
+            // Rounded up: a delay must never end short of its milliseconds.
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
             if (left <= 0)
                 return false;
             wait = static_cast<int>(std::min<long long>(left, 1000));

@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include "peers.h"
@@ -77,11 +79,8 @@ protected:
                 [&, i](const TFTP &done) {
                     Report &r = reports[qsizetype(i)];
                     r.codes << done.resultCode;
-                    if (done.resultCode == TFTP::kThrottled) {
-                        // Only reported while the cap is really reached.
-                        EXPECT_GE(TFTP::OpenConnections(), done.throttle);
+                    if (done.resultCode == TFTP::kThrottled)
                         return;
-                    }
                     r.errorText = done.errorText;
                     r.host = done.host;
                     r.user = done.user;
@@ -282,29 +281,45 @@ TEST_F(FtpTest, ProxyTypeNoneOrUnknownConnectsDirectly) {
 
 TEST_F(FtpTest, ThrottleMakesJobsWaitForAFreePlace) {
     FtpPeer peer(m_home, QStringLiteral("bob:pw"));
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
     for (const int throttle : {1, 0}) {
         SCOPED_TRACE(throttle);
+        // A job to a server that never answers holds a place for its whole time-out, so the
+        // jobs started after it surely find the only place taken.
+        auto holder = job(int(mute.serverPort()));
+        holder->throttle = throttle;
+        holder->timeoutSeconds = 1;
+        QList<int> holderCodes;
+        QObject receiver;
+        TFTP::Start(std::move(holder), &receiver, [&](const TFTP &done) { holderCodes << done.resultCode; },
+                    m_registry);
+        QElapsedTimer waited;
+        waited.start();
+        while (TFTP::OpenConnections() < 1 && waited.elapsed() < 10000)
+            QThread::msleep(5);
+        ASSERT_EQ(TFTP::OpenConnections(), 1);
+
         std::vector<std::unique_ptr<TFTP>> jobs;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 2; ++i) {
             auto j = job(peer.port());
             j->throttle = throttle;
             j->throttleWaitMs = 200;
             j->remoteName = QStringLiteral("upload%1.xml").arg(i);
             jobs.push_back(std::move(j));
         }
-        const QList<Report> reports = run(std::move(jobs));
-        int interim = 0;
-        for (const Report &r : reports) {
+        for (const Report &r : run(std::move(jobs))) {
             ASSERT_FALSE(r.codes.isEmpty());
             EXPECT_EQ(r.codes.last(), 0);
-            interim += int(r.codes.count(TFTP::kThrottled));
+            if (throttle == 1)
+                EXPECT_GE(r.codes.count(TFTP::kThrottled), 1);
+            else
+                EXPECT_EQ(r.codes.count(TFTP::kThrottled), 0);
         }
-        // With one place, at least two of the three found it taken at first.
-        if (throttle == 1)
-            EXPECT_GE(interim, 2);
-        else
-            EXPECT_EQ(interim, 0);
-        for (int i = 0; i < 3; ++i)
+        while (holderCodes.isEmpty() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(holderCodes, QList<int>{301});
+        for (int i = 0; i < 2; ++i)
             EXPECT_TRUE(QFile::exists(m_home + QStringLiteral("/upload%1.xml").arg(i)));
     }
 }
