@@ -2,6 +2,7 @@
 
 #include "mailservice.h"
 #include "model/character.h"
+#include "model/queuehealth.h"
 #include "model/skillmath.h"
 #include "retrieval/accounts.h"
 #include "storage/cfg.h"
@@ -25,6 +26,19 @@ QString nowStamp() {
 
 QString skillName(const TSkill *skill) {
     return skill && skill->baseSkill ? skill->baseSkill->name : QString();
+}
+
+TQueueMark queueMarkOf(const TCharacter &character) {
+    TQueueMark mark;
+    if (character.IsTrainingNow() && character.trainingSkill)
+        mark.training = QStringLiteral("%1|%2").arg(skillName(character.trainingSkill)).arg(character.trainingToLevel);
+    const TQueue &queue = character.queue;
+    for (qsizetype i = 0; i < queue.count(); ++i) {
+        const TQueueItem *step = queue.at(i);
+        if (step->ownsSkill())
+            mark.steps << QStringLiteral("%1|%2").arg(skillName(step->skill)).arg(step->skill->toLevel);
+    }
+    return mark;
 }
 
 } // namespace
@@ -79,15 +93,18 @@ void NotificationService::CheckActionStatus(const QList<const TCharacter *> &cha
     for (const auto &owned : m_rules) {
         TMyAction &rule = *owned;
         try {
-            // An unticked rule is switched off.
-            if (rule.active) {
-                if (rule.event == TActionEvent::Skill) {
-                    for (const TCharacter *character : characters)
-                        if (character->trainingSkill && rule.appliesTo(character->name))
-                            checkSkillRule(rule, *character);
-                } else {
-                    checkServerRule(rule, AwaitedServerState(rule.event), serverState);
-                }
+            // An unticked rule is switched off; one of a newer version is only kept.
+            if (!rule.active || !rule.unknownLine.isEmpty()) {
+            } else if (rule.event == TActionEvent::Skill) {
+                for (const TCharacter *character : characters)
+                    if (character->trainingSkill && rule.appliesTo(character->name))
+                        checkSkillRule(rule, *character);
+            } else if (rule.event == TActionEvent::QueueEnd) {
+                for (const TCharacter *character : characters)
+                    if (rule.appliesTo(character->name))
+                        checkQueueRule(rule, *character);
+            } else {
+                checkServerRule(rule, AwaitedServerState(rule.event), serverState);
             }
             rule.lastServerState = quint8(serverState);
         } catch (const std::exception &e) {
@@ -115,6 +132,33 @@ void NotificationService::checkSkillRule(TMyAction &rule, const TCharacter &char
         return;
     // Remembered first: the rule fires once for this completion even if its action fails.
     rule.remember(character.name, skill, level);
+    FireAction(rule, &character, false, true);
+}
+
+void NotificationService::checkQueueRule(TMyAction &rule, const TCharacter &character) {
+    const TQueueMark mark = queueMarkOf(character);
+    if (const auto seen = rule.queueMarks.find(character.name); seen != rule.queueMarks.end()) {
+        if (!mark.extends(*seen)) {
+            *seen = mark; // follows the queue as it shrinks
+            return;
+        }
+        rule.queueMarks.erase(seen);
+    }
+    const TQueueHealth health = QueueHealthOf(character.queue, character.IsTrainingNow());
+    if (health.state == TQueueHealth::State::Empty) {
+        // Nothing trains and nothing waits: the queue ran out if a training has ended, else there
+        // never was one to run out.
+        const bool trainingEnded = character.visible && character.trainingSkill &&
+                                   character.trainingEnd.value() > 0 && !character.IsTrainingNow();
+        if (!trainingEnded)
+            return;
+    } else if (!health.known ||
+               // Only "before" and "upon" make sense: the time left is never negative.
+               health.secondsLeft > (rule.offset < 0 ? -qint64(rule.offset) : 0)) {
+        return;
+    }
+    // Marked first: the rule fires once for this queue even if its action fails.
+    rule.queueMarks.insert(character.name, mark);
     FireAction(rule, &character, false, true);
 }
 
@@ -175,6 +219,8 @@ QString NotificationService::ReminderText(const TMyAction &rule, const TCharacte
     if (!character)
         return text + QStringLiteral("no character data available") + eol;
     text += QStringLiteral("character: ") + character->name + eol;
+    if (rule.event == TActionEvent::QueueEnd)
+        return text + QueueReminderLines(*character, eol);
     const TSkill *training = character->trainingSkill;
     if (training) {
         text += QStringLiteral("skill: ") + skillName(training) + eol;
@@ -208,6 +254,26 @@ QString NotificationService::ReminderText(const TMyAction &rule, const TCharacte
     return text;
 }
 
+QString NotificationService::QueueReminderLines(const TCharacter &character, const QString &eol) {
+    const TQueueHealth health = QueueHealthOf(character.queue, character.IsTrainingNow());
+    QString text;
+    const TSkill *training = character.IsTrainingNow() ? character.trainingSkill : nullptr;
+    text += QStringLiteral("skill in training: ") +
+            (training ? QStringLiteral("%1 %2").arg(skillName(training)).arg(character.trainingToLevel)
+                      : QStringLiteral("NONE")) +
+            eol;
+    if (health.state == TQueueHealth::State::Empty) {
+        text += QStringLiteral("skill queue complete!") + eol;
+    } else if (!health.known) {
+        text += QStringLiteral("queue end: unknown") + eol;
+    } else {
+        text += QStringLiteral("queue ends: ") + health.end.format(QStringLiteral("dd/mm/yyyy hh:nn:ss")) + eol;
+        text += QStringLiteral("queue time remaining: ") + FormatDuration(1, health.secondsLeft) + eol;
+    }
+    text += QStringLiteral("steps left: %1").arg(health.stepsLeft) + eol;
+    return text;
+}
+
 void NotificationService::sendReminderMail(const TMyAction &rule, const TCharacter *character, bool test) {
     m_mail.SendReminderMail(
         EventHeading(rule.event), ReminderText(rule, character), rule.extra, test, [this](const TSMTP &job) {
@@ -221,7 +287,7 @@ void NotificationService::showReminder(const TMyAction &rule, const TCharacter *
     TReminder r;
     r.heading = EventHeading(rule.event);
     r.stamp = nowStamp();
-    const bool skillEvent = rule.event == TActionEvent::Skill;
+    const bool skillEvent = IsCharacterEvent(rule.event);
     r.text =
         skillEvent ? ReminderText(rule, character) : QStringLiteral("no additional information available");
     r.snoozeText = skillEvent ? ReminderText(rule, character) : r.heading;

@@ -65,6 +65,8 @@ public:
                              std::function<const TCharacter *(const QString &)> find);
     // The multi-line text of a reminder, each line ended by CR LF, starting with an empty line.
     static QString ReminderText(const TMyAction &rule, const TCharacter *character);
+    // The queue rule's lines after "character: ": what trains, when the queue ends, steps left.
+    static QString QueueReminderLines(const TCharacter &character, const QString &eol);
     // Seconds until the character's training reaches its target level; negative once it has.
     static qint64 SecondsLeft(const TCharacter &character);
 
@@ -77,6 +79,7 @@ Q_SIGNALS:
 
 private:
     void checkSkillRule(TMyAction &rule, const TCharacter &character);
+    void checkQueueRule(TMyAction &rule, const TCharacter &character);
     void checkServerRule(TMyAction &rule, int awaited, int serverState);
     void sendReminderMail(const TMyAction &rule, const TCharacter *character, bool test);
     void showReminder(const TMyAction &rule, const TCharacter *character);

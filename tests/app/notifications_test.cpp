@@ -1,6 +1,7 @@
 #include "mailservice.h"
 #include "model/baseskillset.h"
 #include "model/character.h"
+#include "model/queuehealth.h"
 #include "model/skillprocessor.h"
 #include "notifications.h"
 #include "prompter.h"
@@ -146,6 +147,110 @@ TEST(Notifications, theNextLevelOfTheSameSkillFiresAgain) {
     EXPECT_EQ(w.shown.size(), 2);
 }
 
+// Seconds until the character's queue ends, as the rule sees it.
+qint64 queueLeft(const TCharacter &c) {
+    return QueueHealthOf(c.queue, c.IsTrainingNow()).secondsLeft;
+}
+
+TEST(Notifications, queueRuleFiresOnceUntilTheQueueIsExtended) {
+    Rules w;
+    // Ann trains Gunnery 2 (3000 s left); Navigation 1 (250 SP at 30 SP a minute) waits after it.
+    TCharacter &ann = w.add(QStringLiteral("Ann Vale"), 3000);
+    ann.queue.AddToQueue(QStringLiteral("Navigation"), 1, -1);
+    w.add(QStringLiteral("Someone Else"), 1000000);
+    w.rules({QStringLiteral("1,queueend,message,-1800,[],")});
+    ASSERT_EQ(queueLeft(ann), 3500);
+    w.pass(0);
+    w.pass(1699);
+    EXPECT_TRUE(w.shown.isEmpty());
+    w.pass(1);
+    ASSERT_EQ(w.shown.size(), 1);
+    EXPECT_EQ(w.shown.first().heading, QStringLiteral("Skill Queue Running Out"));
+    EXPECT_TRUE(w.shown.first().text.contains(QStringLiteral("queue time remaining: 30 mins\r\nsteps left: 1\r\n")));
+    EXPECT_TRUE(w.actionLog.lines().last().endsWith(
+        QStringLiteral(" [Ann Vale] event: when the queue ends, display message 30 minutes before completion")));
+    w.pass(100);
+    EXPECT_EQ(w.shown.size(), 1);
+    // A step added re-arms the rule; it fires when the longer queue comes within the window.
+    ann.queue.AddToQueue(QStringLiteral("Mechanics"), 1, -1);
+    ASSERT_EQ(queueLeft(ann), 2200);
+    w.pass(399);
+    EXPECT_EQ(w.shown.size(), 1);
+    w.pass(1);
+    EXPECT_EQ(w.shown.size(), 2);
+    // Gunnery ends and nothing trains: the end now moves later every second, which never re-arms.
+    for (int i = 0; i < 5; ++i)
+        w.pass(600);
+    EXPECT_FALSE(ann.IsTrainingNow());
+    EXPECT_EQ(w.shown.size(), 2);
+    // A new training does.
+    ann.trainingSkill->skillPoints = 1415; // level 2 reached
+    ann.SetTrainingSkill(QStringLiteral("Gunnery"));
+    ann.trainingToLevel = 3;
+    ann.trainingEnd = TDateTime::now() + 100 / kSecondsPerDay;
+    ASSERT_EQ(queueLeft(ann), 1100);
+    w.pass(0);
+    EXPECT_EQ(w.shown.size(), 3);
+    EXPECT_EQ(w.logged(QStringLiteral("[Someone Else]")), 0);
+}
+
+TEST(Notifications, queueRuleCases) {
+    struct Case {
+        const char *name;
+        const char *rule;
+        std::function<void(TCharacter &)> setUp;
+        QList<int> steps; // seconds between passes; the first is the silent one
+        QList<int> firing;
+        int silent;
+    };
+    const auto trainingOnly = [](TCharacter &) {};
+    const auto notTraining = [](TCharacter &c) {
+        c.StopTraining();
+        c.queue.EmptyQueue(true);
+        c.queue.AddToQueue(QStringLiteral("Navigation"), 1, -1);
+    };
+    const QList<Case> cases{
+        {"upon the end of the last step", "1,queueend,message,0,[],", trainingOnly, {0, 50, 49, 1, 50, 50}, {3}, 0},
+        {"started inside the window", "1,queueend,message,-900,[],", trainingOnly, {0, 50, 60}, {}, 1},
+        {"not for this character", "1,queueend,message,-900,[Someone Else],", trainingOnly, {0, 50, 60}, {}, 0},
+        {"an offset after the end acts upon it", "1,queueend,message,600,[],", trainingOnly, {0, 99, 1, 50}, {2}, 0},
+        // Nothing trains: the queue's time is its steps', from now on.
+        {"steps waiting, window wider", "1,queueend,message,-3600,[],", notTraining, {0, 50, 50}, {}, 1},
+        {"steps waiting, window narrower", "1,queueend,message,-60,[],", notTraining, {0, 50, 5000}, {}, 0},
+        {"nothing queued, nothing training", "1,queueend,message,0,[],",
+         [](TCharacter &c) {
+             c.StopTraining();
+             c.queue.EmptyQueue(true);
+         },
+         {0, 50, 5000}, {}, 0},
+        // Invalid attribute values: steps have no time, but a training's end is known.
+        {"invalid attributes, training", "1,queueend,message,0,[],",
+         [](TCharacter &c) { c.baseAttributes = {0, 0, 0, 0, 0}; }, {0, 50, 5000}, {2}, 0},
+        {"invalid attributes, steps waiting", "1,queueend,message,-3600,[],",
+         [notTraining](TCharacter &c) {
+             notTraining(c);
+             c.baseAttributes = {0, 0, 0, 0, 0};
+         },
+         {0, 50, 5000}, {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rules w;
+        c.setUp(w.add(QStringLiteral("Ann Vale"), 100));
+        w.add(QStringLiteral("Someone Else"), 1000000);
+        w.rules({QString::fromUtf8(c.rule)});
+        QList<int> firing;
+        for (int i = 0; i < c.steps.size(); ++i) {
+            const qsizetype before = w.shown.size();
+            w.pass(c.steps.at(i));
+            if (w.shown.size() > before)
+                firing << i;
+        }
+        EXPECT_EQ(firing, c.firing);
+        EXPECT_EQ(w.logged(QStringLiteral("] silent(startup): ")), c.silent);
+    }
+}
+
 TEST(Notifications, serverRulesFireOnTheChangeToTheirState) {
     struct Case {
         const char *name;
@@ -243,15 +348,17 @@ TEST(Notifications, mailRuleSendsTheReminderAndLogsAFailure) {
         w.cfg.SMTP.host = QStringLiteral("127.0.0.1");
         w.cfg.SMTP.port = reachable ? smtp.port() : unusedLoopbackPort();
         w.add(QStringLiteral("Ann Vale"), 30);
-        w.rules({QStringLiteral("1,skill,email,0,[],pilot@example.net")});
+        // Training ends at 30 s with nothing queued after it: the queue ends then too.
+        w.rules({QStringLiteral("1,skill,email,0,[],pilot@example.net"),
+                 QStringLiteral("1,queueend,email,0,[],pilot@example.net")});
         w.pass(0);
         w.pass(40);
-        EXPECT_EQ(w.logged(QStringLiteral("] event: ")), 1);
+        EXPECT_EQ(w.logged(QStringLiteral("] event: ")), 2);
         // The outcome comes back through the event loop.
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (reachable ? !smtp.messages().isEmpty() : w.logged(QStringLiteral("smtp error")) > 0)
+            if (reachable ? smtp.messages().size() >= 2 : w.logged(QStringLiteral("smtp error")) >= 2)
                 loop.quit();
         });
         poll.start(50);
@@ -260,15 +367,19 @@ TEST(Notifications, mailRuleSendsTheReminderAndLogsAFailure) {
         EXPECT_TRUE(DeliveryJobs().WaitForWorkers(10000));
         QCoreApplication::processEvents();
         if (reachable) {
-            ASSERT_EQ(smtp.messages().size(), 1);
-            const QJsonObject m = smtp.messages().first();
-            EXPECT_EQ(m[QStringLiteral("headers")].toObject()[QStringLiteral("Subject")].toString(),
-                      QStringLiteral("Skill Training Reminder"));
-            EXPECT_TRUE(m[QStringLiteral("text")].toString().startsWith(
-                QStringLiteral("\r\ncharacter: Ann Vale\r\n")));
+            ASSERT_EQ(smtp.messages().size(), 2);
+            QMap<QString, QString> textBySubject;
+            for (const QJsonObject &m : smtp.messages())
+                textBySubject.insert(m[QStringLiteral("headers")].toObject()[QStringLiteral("Subject")].toString(),
+                                     m[QStringLiteral("text")].toString());
+            EXPECT_TRUE(textBySubject.value(QStringLiteral("Skill Training Reminder"))
+                            .startsWith(QStringLiteral("\r\ncharacter: Ann Vale\r\nskill: Gunnery\r\n")));
+            EXPECT_EQ(textBySubject.value(QStringLiteral("Skill Queue Running Out")),
+                      QStringLiteral("\r\ncharacter: Ann Vale\r\nskill in training: NONE\r\n"
+                                     "skill queue complete!\r\nsteps left: 0\r\n"));
             EXPECT_EQ(w.logged(QStringLiteral("smtp error")), 0);
         } else {
-            EXPECT_EQ(w.logged(QStringLiteral("[system] smtp error: ")), 1);
+            EXPECT_EQ(w.logged(QStringLiteral("[system] smtp error: ")), 2);
         }
         EXPECT_TRUE(w.prompter.boxes.isEmpty());
     }

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QStandardItemModel>
 #include <QToolButton>
 
 namespace {
@@ -113,6 +114,47 @@ private Q_SLOTS:
         QCOMPARE(form.extraLabel()->text(), QString());
         form.findChild<QToolButton *>()->click();
         QCOMPARE(told, QStringLiteral("no extra data required"));
+    }
+
+    void editor_queueRuleIsWarnedOfBeforeItsEndOnly() {
+        TMyAction a = rule(QStringLiteral("1,queueend,email,-7200,[Bo],a@x.net"));
+        ActionForm form(a, {QStringLiteral("Ann"), QStringLiteral("Bo")}, {});
+        QCOMPARE(form.eventChoice()->currentText(), QStringLiteral("queue running out"));
+        QVERIFY(form.timingGroup()->isEnabled());
+        QVERIFY(form.characterList()->isEnabled());
+        QCOMPARE(form.minutes()->value(), 120);
+        auto *choices = qobject_cast<QStandardItemModel *>(form.beforeAfter()->model());
+        QVERIFY(choices && !choices->item(1)->isEnabled());
+        form.accept();
+        QCOMPARE(a.asString(), QStringLiteral("1,queueend,email,-7200,[Bo],a@x.net"));
+
+        // Coming from a skill rule set to "after", the choice falls back to "before".
+        TMyAction b = rule(QStringLiteral("1,skill,email,600,[],a@x.net"));
+        ActionForm other(b, {}, {});
+        QCOMPARE(other.beforeAfter()->currentIndex(), 1);
+        other.eventChoice()->setCurrentIndex(int(TActionEvent::QueueEnd));
+        QCOMPARE(other.beforeAfter()->currentIndex(), 0);
+        other.accept();
+        QCOMPARE(b.offset, -600);
+        other.eventChoice()->setCurrentIndex(int(TActionEvent::Skill));
+        QVERIFY(qobject_cast<QStandardItemModel *>(other.beforeAfter()->model())->item(1)->isEnabled());
+    }
+
+    void page_keepsARuleOfANewerVersion() {
+        const QString newer = QStringLiteral("1,marketalert,email,-60,[],a@x.net");
+        Service s({newer});
+        TCFG cfg;
+        NotificationPage page(cfg, &s.service, nullptr);
+        QString told;
+        page.tell = [&](const QString &text) { told = text; };
+        bool edited = false;
+        page.editRule = [&](TMyAction &) { return edited = true; };
+        page.editRow(0);
+        QVERIFY(!edited);
+        QVERIFY(told.contains(QStringLiteral("newer version")));
+        page.list()->item(0)->setCheckState(Qt::Unchecked);
+        page.apply();
+        QCOMPARE(s.service.rules()[0]->asString(), QStringLiteral("0") + newer.mid(1));
     }
 
     void editor_testWritesBackThenFires() {

@@ -3,6 +3,7 @@
 #include "util/strings.h"
 
 #include <cmath>
+#include <iterator>
 
 const QString TMyAction::kRemovedAddress = QStringLiteral("address-removed@report.invalid");
 
@@ -19,7 +20,9 @@ constexpr EventTexts kEvents[] = {
     {"serverup", "server up", "on server up", "Server Up"},
     {"serverdown", "server down", "on server down", "Server Down"},
     {"serverstart", "server starting", "on server start", "Server Starting"},
+    {"queueend", "queue running out", "when the queue ends,", "Skill Queue Running Out"},
 };
+static_assert(std::size(kEvents) == kActionEventCount);
 
 struct KindTexts {
     const char *keyword;
@@ -35,7 +38,7 @@ constexpr KindTexts kKinds[] = {
 };
 
 const EventTexts &texts(TActionEvent e) {
-    return kEvents[qMin(int(e), 3)];
+    return kEvents[qMin(int(e), kActionEventCount - 1)];
 }
 const KindTexts &texts(TActionKind k) {
     return kKinds[qMin(int(k), 3)];
@@ -87,9 +90,23 @@ int AwaitedServerState(TActionEvent event) {
     case TActionEvent::ServerStart:
         return 4;
     case TActionEvent::Skill:
+    case TActionEvent::QueueEnd:
         break;
     }
     return -1;
+}
+
+bool IsCharacterEvent(TActionEvent event) {
+    return event == TActionEvent::Skill || event == TActionEvent::QueueEnd;
+}
+
+bool TQueueMark::extends(const TQueueMark &before) const {
+    if (!training.isEmpty() && training != before.training)
+        return true;
+    for (const QString &step : steps)
+        if (!before.steps.contains(step))
+            return true;
+    return false;
 }
 
 void TMyAction::loadFromString(const QString &stored,
@@ -98,9 +115,15 @@ void TMyAction::loadFromString(const QString &stored,
     active = text.startsWith(QLatin1Char('1'));
     cutFront(text, QLatin1Char(','));
     const QString eventWord = cutFront(text, QLatin1Char(','));
-    for (int e = 0; e < 4; ++e)
-        if (eventWord == QLatin1String(kEvents[e].keyword))
+    unknownLine.clear();
+    bool knownEvent = false;
+    for (int e = 0; e < kActionEventCount; ++e)
+        if (eventWord == QLatin1String(kEvents[e].keyword)) {
             event = TActionEvent(e);
+            knownEvent = true;
+        }
+    if (!knownEvent && !eventWord.isEmpty())
+        unknownLine = stored;
     const QString kindWord = cutFront(text, QLatin1Char(','));
     action = TActionKind::None;
     for (int k = 0; k < 3; ++k)
@@ -117,6 +140,8 @@ void TMyAction::loadFromString(const QString &stored,
 }
 
 QString TMyAction::asString() const {
+    if (!unknownLine.isEmpty()) // only the tick may have changed
+        return QString(QLatin1Char(active ? '1' : '0')) + unknownLine.mid(unknownLine.indexOf(QLatin1Char(',')));
     return QStringLiteral("%1,%2,%3,%4,[%5],%6")
         .arg(active ? 1 : 0)
         .arg(EventKeyword(event), KindKeyword(action))
@@ -125,6 +150,8 @@ QString TMyAction::asString() const {
 }
 
 QString TMyAction::asIncidentString() const {
+    if (!unknownLine.isEmpty()) // its recipients cannot be told apart
+        return QStringLiteral("%1,none,0,[],%2").arg(asString().section(QLatin1Char(','), 0, 1), kRemovedAddress);
     if (action != TActionKind::Email)
         return asString();
     TMyAction copy = *this;
@@ -133,8 +160,10 @@ QString TMyAction::asIncidentString() const {
 }
 
 QString TMyAction::description() const {
+    if (!unknownLine.isEmpty())
+        return QStringLiteral("rule of a newer version: %1").arg(unknownLine.section(QLatin1Char(','), 1));
     QString timing;
-    if (event == TActionEvent::Skill) {
+    if (IsCharacterEvent(event)) {
         const long m = std::lround(offset / 60.0);
         const QString unit = m < -1 || m > 1 ? QStringLiteral("minutes") : QStringLiteral("minute");
         if (m == 0)

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,7 +50,7 @@ ActionForm::ActionForm(TMyAction &rule, const QStringList &characters, std::func
     };
     tell = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
 
-    for (int e = 0; e < 4; ++e)
+    for (int e = 0; e < kActionEventCount; ++e)
         m_event->addItem(EventLabel(TActionEvent(e)));
     for (int k = 0; k < 4; ++k)
         m_action->addItem(KindLabel(TActionKind(k)));
@@ -131,10 +132,17 @@ void ActionForm::actionChanged() {
 }
 
 void ActionForm::updateEnabling() {
-    const bool skill = m_event->currentIndex() == int(TActionEvent::Skill);
-    m_timing->setEnabled(skill);
-    m_characterGroup->setEnabled(skill);
-    m_characters->setEnabled(skill && m_specific->isChecked());
+    const auto event = TActionEvent(m_event->currentIndex());
+    const bool perCharacter = IsCharacterEvent(event);
+    m_timing->setEnabled(perCharacter);
+    m_characterGroup->setEnabled(perCharacter);
+    m_characters->setEnabled(perCharacter && m_specific->isChecked());
+    // The time left of a queue is never negative: it is warned of before its end, or upon it.
+    const bool queue = event == TActionEvent::QueueEnd;
+    if (auto *choices = qobject_cast<QStandardItemModel *>(m_beforeAfter->model()))
+        choices->item(1)->setEnabled(!queue);
+    if (queue)
+        m_beforeAfter->setCurrentIndex(0);
 }
 
 void ActionForm::chooseExtra() {

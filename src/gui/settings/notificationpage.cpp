@@ -38,6 +38,7 @@ NotificationPage::NotificationPage(TCFG &cfg, NotificationService *service, cons
     confirm = [this](const QString &question) {
         return QMessageBox::question(this, QStringLiteral("notification"), question) == QMessageBox::Yes;
     };
+    tell = [this](const QString &text) { QMessageBox::information(this, QStringLiteral("notification"), text); };
 
     auto *add = new QPushButton(QStringLiteral("Add"), this);
     auto *edit = new QPushButton(QStringLiteral("Edit"), this);
@@ -77,6 +78,11 @@ void NotificationPage::addRule() {
 void NotificationPage::editRow(int row) {
     if (row < 0 || row >= int(m_rules.size()))
         return;
+    if (!m_rules[size_t(row)]->unknownLine.isEmpty()) {
+        tell(QStringLiteral("This rule was made by a newer version of Skillwright and cannot be edited "
+                            "here. It is kept as it is; it can be switched off or deleted."));
+        return;
+    }
     // A copy, so Cancel leaves the rule as it was.
     TMyAction edited = *m_rules[size_t(row)];
     if (!editRule(edited))

@@ -21,6 +21,8 @@ public:
     std::function<bool(TMyAction &rule)> editRule;
     // The question before Delete.
     std::function<bool(const QString &question)> confirm;
+    // Why a rule cannot be edited.
+    std::function<void(const QString &text)> tell;
     const NotificationService::Rules &workingRules() const { return m_rules; }
 
     void addRule();

@@ -79,6 +79,7 @@ TEST(MyAction, roundTripAndIncidentCopy) {
         QStringLiteral("0,serverdown,sound,0,[],/sounds/down, with comma.wav"),
         QStringLiteral("1,serverup,message,0,[],Back up [again]"),
         QStringLiteral("1,skill,none,600,[Bo],"),
+        QStringLiteral("1,queueend,email,-7200,[Bo],a@x.net"),
     };
     for (const QString &text : stored) {
         TMyAction a;
@@ -117,6 +118,9 @@ TEST(MyAction, descriptionRoundsToMinutesWithTheRightUnit) {
         {TActionEvent::ServerDown, TActionKind::Message, 300, "on server down display message "},
         {TActionEvent::ServerUp, TActionKind::Email, 0, "on server up send email "},
         {TActionEvent::ServerStart, TActionKind::None, 0, "on server start no action "},
+        {TActionEvent::QueueEnd, TActionKind::Email, -7200,
+         "when the queue ends, send email 120 minutes before completion"},
+        {TActionEvent::QueueEnd, TActionKind::Message, 0, "when the queue ends, display message upon completion"},
     };
     for (const Case &c : cases) {
         TMyAction a;
@@ -143,4 +147,46 @@ TEST(MyAction, historyAndState) {
     EXPECT_FALSE(a.fired || a.armed);
     EXPECT_TRUE(a.triggerTime.isNull());
     EXPECT_EQ(a.history.size(), 1);
+}
+
+TEST(MyAction, aRuleOfANewerVersionIsKeptAsReadAndNeverRun) {
+    TMyAction a;
+    a.loadFromString(QStringLiteral("1,marketalert,email,-60,[Ann Vale,Gone],a@x.net,b@y.org"), kKnown);
+    EXPECT_FALSE(a.unknownLine.isEmpty());
+    // Character names it lists are kept too, known or not.
+    EXPECT_EQ(a.asString(), QStringLiteral("1,marketalert,email,-60,[Ann Vale,Gone],a@x.net,b@y.org"));
+    a.active = false;
+    EXPECT_EQ(a.asString(), QStringLiteral("0,marketalert,email,-60,[Ann Vale,Gone],a@x.net,b@y.org"));
+    EXPECT_EQ(a.asIncidentString(), QStringLiteral("0,marketalert,none,0,[],") + TMyAction::kRemovedAddress);
+    EXPECT_EQ(a.description(), QStringLiteral("rule of a newer version: marketalert,email,-60,[Ann Vale,Gone],a@x.net,b@y.org"));
+    // Reading a known line again forgets it.
+    a.loadFromString(QStringLiteral("1,queueend,sound,0,[],x.wav"), kKnown);
+    EXPECT_TRUE(a.unknownLine.isEmpty());
+    EXPECT_EQ(a.event, TActionEvent::QueueEnd);
+}
+
+TEST(MyAction, aQueueIsExtendedByANewTrainingOrAnAddedStepOnly) {
+    const auto mark = [](const char *training, QStringList steps) {
+        return TQueueMark{QString::fromUtf8(training), std::move(steps)};
+    };
+    const QStringList two{QStringLiteral("Navigation|1"), QStringLiteral("Gunnery|3")};
+    struct Case {
+        const char *name;
+        TQueueMark before, now;
+        bool extends;
+    };
+    const QList<Case> cases{
+        {"unchanged", mark("Gunnery|2", two), mark("Gunnery|2", two), false},
+        {"a step finished", mark("Gunnery|2", two), mark("Navigation|1", {QStringLiteral("Gunnery|3")}), true},
+        {"a step removed", mark("Gunnery|2", two), mark("Gunnery|2", {QStringLiteral("Gunnery|3")}), false},
+        {"steps reordered", mark("Gunnery|2", two), mark("Gunnery|2", {two.at(1), two.at(0)}), false},
+        {"a step added", mark("Gunnery|2", two), mark("Gunnery|2", two + QStringList{QStringLiteral("Mechanics|1")}), true},
+        {"a step's level raised", mark("Gunnery|2", two), mark("Gunnery|2", {two.at(0), QStringLiteral("Gunnery|4")}), true},
+        {"training ended", mark("Gunnery|2", two), mark("", two), false},
+        {"training started", mark("", two), mark("Navigation|1", {QStringLiteral("Gunnery|3")}), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.now.extends(c.before), c.extends);
+    }
 }
