@@ -1,6 +1,7 @@
 #include "queue.h"
 
 #include "baseskillset.h"
+#include "projection.h"
 #include "queueowner.h"
 #include "skillmath.h"
 #include "skillset.h"
@@ -25,83 +26,7 @@ const QString &header()
     return text;
 }
 
-enum class Raises { Nothing, Learning, Intelligence, Willpower, Perception, Charisma, Memory };
-
-Raises raisesOf(const TSkill &skill)
-{
-    if (!skill.baseSkill)
-        return Raises::Nothing;
-    static constexpr struct {
-        const char16_t *name;
-        Raises raises;
-    } kTable[] = {
-        {u"learning", Raises::Learning},         {u"iron will", Raises::Willpower},
-        {u"focus", Raises::Willpower},           {u"analytical mind", Raises::Intelligence},
-        {u"logic", Raises::Intelligence},        {u"instant recall", Raises::Memory},
-        {u"eidetic memory", Raises::Memory},     {u"spatial awareness", Raises::Perception},
-        {u"clarity", Raises::Perception},        {u"empathy", Raises::Charisma},
-        {u"presence", Raises::Charisma},
-    };
-    const QString &name = skill.baseSkill->name;
-    for (const auto &entry : kTable) {
-        if (name.compare(QStringView(entry.name), Qt::CaseInsensitive) == 0)
-            return entry.raises;
-    }
-    return Raises::Nothing;
-}
-
-// The attributes a step is trained with: the owner's, undone from the learning multiplier, raised
-// by the attribute skills of the steps before it and multiplied again with the learning level
-// those steps reach. Totals are 64-bit: an unrebuilt queue may hold any levels.
-class Projection {
-public:
-    explicit Projection(const TQueueOwner &owner) : m_learning(owner.LearningLevel())
-    {
-        const TAttributes a = owner.GetAttributes();
-        m_intelligence = AttributeBeforeLearning(a.intelligence, m_learning);
-        m_willpower = AttributeBeforeLearning(a.willpower, m_learning);
-        m_perception = AttributeBeforeLearning(a.perception, m_learning);
-        m_charisma = AttributeBeforeLearning(a.charisma, m_learning);
-        m_memory = AttributeBeforeLearning(a.memory, m_learning);
-    }
-
-    int learningLevel() const { return m_learning; }
-
-    TAttributes attributes() const
-    {
-        const double m = 1 + m_learning * 0.02;
-        const auto projected = [m](qint64 total) {
-            return static_cast<qint32>(std::clamp(std::trunc(m * double(total)), -2147483648.0, 2147483647.0));
-        };
-        TAttributes a;
-        a.intelligence = projected(m_intelligence);
-        a.willpower = projected(m_willpower);
-        a.perception = projected(m_perception);
-        a.charisma = projected(m_charisma);
-        a.memory = projected(m_memory);
-        return a;
-    }
-
-    void passOver(const TSkill &skill)
-    {
-        const qint64 gained = qint64(skill.toLevel) - skill.fromLevel;
-        switch (raisesOf(skill)) {
-        case Raises::Nothing: break;
-        case Raises::Learning: m_learning = std::max(m_learning, int(skill.toLevel)); break;
-        case Raises::Intelligence: m_intelligence += gained; break;
-        case Raises::Willpower: m_willpower += gained; break;
-        case Raises::Perception: m_perception += gained; break;
-        case Raises::Charisma: m_charisma += gained; break;
-        case Raises::Memory: m_memory += gained; break;
-        }
-    }
-
-private:
-    int m_learning;
-    qint64 m_intelligence, m_willpower, m_perception, m_charisma, m_memory;
-};
-
-qint64 secondsAt(const TQueueItem &step, const Projection &projection, const TTrainingState &training)
+qint64 secondsAt(const TQueueItem &step, const TProjection &projection, const TTrainingState &training)
 {
     const TSkill &skill = *step.skill;
     if (skill.fromLevel >= skill.toLevel)
@@ -381,7 +306,7 @@ qint64 TQueue::StepSeconds(const TQueueItem *step) const
 {
     if (!owner)
         return -1;
-    Projection projection(*owner);
+    TProjection projection(*owner);
     for (const Entry &e : m_entries) {
         if (e.item.get() == step)
             return secondsAt(*step, projection, owner->ownerTraining());
@@ -398,13 +323,52 @@ std::vector<qint64> TQueue::AllStepSeconds() const
         return seconds;
     }
     seconds.reserve(m_entries.size());
-    Projection projection(*owner);
+    TProjection projection(*owner);
     const TTrainingState &training = owner->ownerTraining();
     for (const Entry &e : m_entries) {
         seconds.push_back(secondsAt(*e.item, projection, training));
         projection.passOver(*e.item->skill);
     }
     return seconds;
+}
+
+TQueue::LeadTimes TQueue::SecondsWithLeadingSteps(const std::vector<TSkill> &leading, bool leadingOnly) const
+{
+    LeadTimes times;
+    if (!owner) {
+        times.leading = times.rest = -1;
+        return times;
+    }
+    TProjection projection(*owner);
+    const TTrainingState &training = owner->ownerTraining();
+    // Only what is still to train counts; an unknown time makes the whole sum unknown.
+    const auto add = [](qint64 &sum, qint64 seconds) {
+        if (sum == -1)
+            return;
+        if (seconds == -1)
+            sum = -1;
+        else if (seconds > 0)
+            sum += seconds;
+    };
+    const auto passStep = [&](const TQueueItem &step) {
+        add(times.rest, secondsAt(step, projection, training));
+        projection.passOver(*step.skill);
+    };
+    size_t next = 0;
+    if (!m_entries.empty() && !m_entries.front().item->ownsSkill())
+        passStep(*m_entries[next++].item);
+    for (const TSkill &skill : leading) {
+        add(times.leading, skill.fromLevel >= skill.toLevel
+                               ? 0
+                               : SecondsToTrainSkill(skill, skill.toLevel, projection.attributes(),
+                                                     projection.learningLevel(), training));
+        projection.passOver(skill);
+    }
+    if (leadingOnly)
+        return times;
+    for (; next < m_entries.size(); ++next)
+        passStep(*m_entries[next].item);
+    return times;
 }
 
 TQueueDisplay TQueue::QueueRows(const TQueueStyleOptions &options)

@@ -110,6 +110,15 @@ public:
     qint64 StepSeconds(const TQueueItem *step) const;
     // StepSeconds of every step, in one pass.
     std::vector<qint64> AllStepSeconds() const;
+    // What trying `leading` steps first would cost: each a skill with its points and levels, trained
+    // after the step in training (which keeps its place) and before every other step. `leading` is
+    // their own seconds; `rest` the other steps' (the training step's included), counting only what
+    // is still to train. -1 when a time is unknown. `leadingOnly` skips the rest (left 0).
+    struct LeadTimes {
+        qint64 leading = 0;
+        qint64 rest = 0;
+    };
+    LeadTimes SecondsWithLeadingSteps(const std::vector<TSkill> &leading, bool leadingOnly = false) const;
 
     // --- display ---
     // Rebuilds, then computes every row; stores each step's `seconds` and `finishTime`.

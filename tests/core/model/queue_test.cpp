@@ -11,6 +11,7 @@
 
 #include <random>
 
+#include "fakeowner.h"
 #include "testsupport.h"
 
 namespace {
@@ -19,26 +20,6 @@ QDateTime local(int year, int month, int day, int hour, int minute = 0, int seco
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
 }
-
-class FakeOwner final : public TQueueOwner {
-public:
-    explicit FakeOwner(const TBaseSkillSet &database) : skills(&database), books(&database) {}
-    QString ownerName() const override { return QStringLiteral("Ann"); }
-    const TSkillSet &ownerSkills() const override { return skills; }
-    const TSkillSet &ownerBooks() const override { return books; }
-    const TTrainingState &ownerTraining() const override { return training; }
-    TAttributes GetAttributes() const override { return skills.GetAttributes(base, implants); }
-    int LearningLevel() const override { return skills.LearningLevel(); }
-    void startTrainingFromQueue(const QString &name) override { started = name; }
-    void clearTrainingFromQueue() override { ++cleared; }
-
-    TSkillSet skills, books;
-    TTrainingState training;
-    TAttributes base{10, 10, 10, 10, 10};
-    TAttributes implants;
-    QString started;
-    int cleared = 0;
-};
 
 // Rank-1 skills; Alpha needs Beta 2, which needs Gamma 3, which needs Delta 1.
 class QueueTest : public ::testing::Test {
