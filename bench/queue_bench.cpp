@@ -1,8 +1,11 @@
 // Step times of a whole queue: StepSeconds per step (a walk from the front each, quadratic) against
 // the one-pass AllStepSeconds, on the same 1000-step queue in one run (goal: at least 50x faster);
 // the once-a-second refresh of 20 characters with 100-step queues (goal: well under 2 ms a tick); and
-// the queue health of 50 characters with 100-step queues (goal: under 5 ms).
+// the queue health of 50 characters with 100-step queues (goal: under 5 ms); the learning advisor on
+// a 200-step queue of the shipped skills (goal: under 100 ms).
 #include "model/baseskillset.h"
+#include "model/learningadvisor.h"
+#include "model/skillprocessor.h"
 #include "model/queue.h"
 #include "model/queuehealth.h"
 #include "model/queueowner.h"
@@ -137,6 +140,49 @@ void BM_QueueHealth50x100(benchmark::State &state)
     }
 }
 BENCHMARK(BM_QueueHealth50x100)->Unit(benchmark::kMicrosecond);
+
+// A fresh character with no learning skills and 200 one-level steps of the shipped database's other
+// skills (levels 1 to 5, months of training): the advisor's every round weighs every candidate.
+void BM_LearningAdvice200(benchmark::State &state)
+{
+    static const TBaseSkillSet &shipped = *[] {
+        auto *set = new TBaseSkillSet;
+        TSkillprocessor(*set).LoadFromFile(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"));
+        return set;
+    }();
+    struct Pilot final : public TQueueOwner {
+        Pilot() : skills(&shipped), books(&shipped) {}
+        QString ownerName() const override { return QStringLiteral("bench"); }
+        const TSkillSet &ownerSkills() const override { return skills; }
+        const TSkillSet &ownerBooks() const override { return books; }
+        const TTrainingState &ownerTraining() const override { return training; }
+        TAttributes GetAttributes() const override { return skills.GetAttributes(base, {}); }
+        int LearningLevel() const override { return skills.LearningLevel(); }
+        void startTrainingFromQueue(const QString &) override {}
+        void clearTrainingFromQueue() override {}
+        TSkillSet skills, books;
+        TTrainingState training;
+        TAttributes base{20, 20, 20, 20, 20};
+    } pilot;
+    TQueue queue(&shipped, &pilot);
+    std::mt19937 random(5);
+    while (queue.count() < 200) {
+        const TBaseSkill *skill = shipped.at(qsizetype(random() % quint32(shipped.count())));
+        if (skill->category == QStringLiteral("Learning") || skill->rank > 16)
+            continue;
+        TQueueItem *step = queue.AddByName(skill->name, 0, true);
+        step->skill->fromLevel = int(random() % 5);
+        step->skill->toLevel = step->skill->fromLevel + 1;
+    }
+    qsizetype steps = 0;
+    for (auto _ : state) {
+        const TLearningAdvice advice = AdviseLearning(queue);
+        steps = qsizetype(advice.steps.size());
+        benchmark::DoNotOptimize(advice.secondsAfter);
+    }
+    state.counters["advisedSteps"] = double(steps);
+}
+BENCHMARK(BM_LearningAdvice200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,21 +2,24 @@
 
 #include "characterdocuments.h"
 #include "characterproperties.h"
-#include "export/exportcontent.h"
 #include "controller.h"
+#include "export/exportcontent.h"
+#include "export/ftp.h"
 #include "model/character.h"
+#include "model/learningadvisor.h"
 #include "model/queuehealth.h"
 #include "model/skilltexts.h"
-#include "retrieval/accounts.h"
-#include "skillviewcommands.h"
-#include "retrieval/threadlist.h"
 #include "prompter.h"
-#include "updatecheck.h"
-#include "signatureimages.h"
-#include "export/ftp.h"
+#include "retrieval/accounts.h"
+#include "retrieval/threadlist.h"
 #include "ships/shiptree.h"
-#include "util/textutil.h"
+#include "signatureimages.h"
+#include "skillviewcommands.h"
+#include "updatecheck.h"
+#include "util/durations.h"
+#include "util/stamps.h"
 #include "util/strings.h"
+#include "util/textutil.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -545,6 +548,37 @@ const QList<Command> &commands()
              }
              return Commands::kOk;
          }},
+        {QStringLiteral("queue"), QStringLiteral("advise"), {QStringLiteral("NAME"), QStringLiteral("[--apply]")},
+         QStringLiteral("print the learning levels worth training first (skill, from, to), the queue's end before and "
+                        "after them and the time saved (--apply: put them in the queue)"),
+         [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {
+             TCharacter *character = findCharacter(c, a.at(0), err);
+             if (!character)
+                 return Commands::kFailure;
+             const TLearningAdvice advice = AdviseLearning(character->queue);
+             if (!advice.known) {
+                 err << "skillwright: the queue of " << character->name
+                     << " has no known end (invalid attribute values)" << Qt::endl;
+                 return Commands::kFailure;
+             }
+             for (const TAdvisedStep &step : advice.steps)
+                 out << step.skill->name << '\t' << step.fromLevel << '\t' << step.toLevel << Qt::endl;
+             const bool ends = QueueHealthOf(character->queue, character->IsTrainingNow()).state !=
+                               TQueueHealth::State::Empty;
+             const TDateTime now = TDateTime::now();
+             const auto end = [&](qint64 seconds) {
+                 return ends ? AddSeconds(now, seconds).format(QStringLiteral("dd/mm/yyyy hh:nn:ss")) : QStringLiteral("-");
+             };
+             out << "end before: " << end(advice.secondsBefore) << Qt::endl;
+             out << "end after: " << end(advice.secondsAfter) << Qt::endl;
+             out << "saved: " << (advice.saved() > 0 ? FormatDuration(0, advice.saved()) : QStringLiteral("0s"))
+                 << Qt::endl;
+             // Saved with the settings as the command ends.
+             if (a.size() > 1)
+                 ApplyLearningAdvice(character->queue, advice);
+             return Commands::kOk;
+         },
+         {}, 1, false, [](const QStringList &a) { return a.size() < 2 || a.at(1) == u"--apply"; }},
         {QStringLiteral("queue"), QStringLiteral("export"), {QStringLiteral("CHARACTER"), QStringLiteral("FILE")},
          QStringLiteral("write the character's queue as a .qf file"),
          [](Controller &c, const QStringList &a, QTextStream &out, QTextStream &err) {

@@ -313,6 +313,65 @@ TEST(CommandLine, characterAndQueueCommands_workOnStoredCharacters)
               1);
 }
 
+TEST(CommandLine, queueAdvise_printsTheLearningStepsAndAppliesThem)
+{
+    QTemporaryDir dir;
+    const QString app = characterFolder(dir);
+    const auto command = [&](const QStringList &words) {
+        return run(QStringList{QStringLiteral("--appdir"), app} + words);
+    };
+    const QString plan = dir.filePath(QStringLiteral("plan.qf"));
+    writeFileBytes(plan, "#:SKILLQUEUE\n0#Gunnery=0-5\n1#Motion Prediction=0-5\n2#Navigation=0-5\n3#Mechanics=0-5\n"
+                         "4#Hull Upgrades=0-5\n");
+    ASSERT_EQ(command({QStringLiteral("queue"), QStringLiteral("import"), QStringLiteral("Tor Vorn"), plan}).exitCode, 0);
+
+    // Seconds from now until a "dd/mm/yyyy hh:nn:ss" line of the advice.
+    const auto secondsUntil = [](const QString &line) {
+        return QDateTime::currentDateTime().secsTo(
+            QDateTime::fromString(line.section(QStringLiteral(": "), 1), QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    };
+    const auto healthSeconds = [&] {
+        const QStringList fields = command({QStringLiteral("queue"), QStringLiteral("health")}).out.trimmed().split(u'\t');
+        return fields.value(2).toLongLong();
+    };
+    const qint64 before = healthSeconds();
+    const Result advice = command({QStringLiteral("queue"), QStringLiteral("advise"), QStringLiteral("Tor Vorn")});
+    ASSERT_EQ(advice.exitCode, 0) << advice.err.toStdString();
+    QStringList lines = advice.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 4) << "months of training: learning pays";
+    const QStringList steps = lines.mid(0, lines.size() - 3);
+    for (const QString &step : steps) {
+        const QStringList f = step.split(u'\t');
+        ASSERT_EQ(f.size(), 3) << step.toStdString();
+        EXPECT_EQ(f.at(2).toInt(), f.at(1).toInt() + 1) << step.toStdString();
+    }
+    EXPECT_NEAR(double(secondsUntil(lines.at(lines.size() - 3))), double(before), 5);
+    const qint64 after = secondsUntil(lines.at(lines.size() - 2));
+    EXPECT_LT(after, before);
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("saved: ")));
+
+    // Applied and saved: the queue starts with the steps and ends when the advice said.
+    const Result applied =
+        command({QStringLiteral("queue"), QStringLiteral("advise"), QStringLiteral("Tor Vorn"), QStringLiteral("--apply")});
+    EXPECT_EQ(applied.out.split(u'\n', Qt::SkipEmptyParts).mid(0, steps.size()), steps);
+    EXPECT_NEAR(double(healthSeconds()), double(after), 5);
+    const QStringList rows = command({QStringLiteral("queue"), QStringLiteral("show"), QStringLiteral("Tor Vorn")})
+                                 .out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GT(rows.size(), steps.size());
+    EXPECT_TRUE(rows.at(0).startsWith(steps.at(0).section(u'\t', 0, 0) + u'\t')) << rows.at(0).toStdString();
+
+    // Nothing more to gain; a name that is no character fails.
+    lines = command({QStringLiteral("queue"), QStringLiteral("advise"), QStringLiteral("Tor Vorn")})
+                .out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.at(0), QString(lines.at(1)).replace(QStringLiteral("after"), QStringLiteral("before")));
+    EXPECT_EQ(lines.at(2), QStringLiteral("saved: 0s"));
+    EXPECT_EQ(command({QStringLiteral("queue"), QStringLiteral("advise"), QStringLiteral("Nobody")}).exitCode, 1);
+    EXPECT_EQ(command({QStringLiteral("queue"), QStringLiteral("advise"), QStringLiteral("Tor Vorn"), QStringLiteral("--now")})
+                  .exitCode,
+              2);
+}
+
 TEST(CommandLine, characterShow_printsThePropertyRows)
 {
     QTemporaryDir dir;
@@ -866,7 +925,10 @@ TEST(CommandLine, demoFolder_showsTheExampleCharactersAndFeatures)
     EXPECT_TRUE(list.out.contains(QStringLiteral("Kaelen Vosk\t90211436\tpilot\t"))) << list.out.toStdString();
     EXPECT_TRUE(list.out.contains(QStringLiteral("Afterburner IV")));
     EXPECT_TRUE(list.out.contains(QStringLiteral("Irsa Tavonen\t90211437\tpilot\t")));
-    EXPECT_EQ(run(appDir + QStringList{QStringLiteral("action"), QStringLiteral("list")}).out.count(u'\n'), 3);
+    const Result actions = run(appDir + QStringList{QStringLiteral("action"), QStringLiteral("list")});
+    EXPECT_EQ(actions.out.count(u'\n'), 4);
+    EXPECT_TRUE(actions.out.contains(QStringLiteral("3\t1\twhen the queue ends, display message 1440 minutes before completion\n")))
+        << actions.out.toStdString();
     EXPECT_TRUE(run(appDir + QStringList{QStringLiteral("export"), QStringLiteral("list")})
                     .out.startsWith(QStringLiteral("training times\t1\tlocal\tskillttt\thtml\t60\t")));
     EXPECT_TRUE(run(appDir + QStringList{QStringLiteral("schedule"), QStringLiteral("show")})

@@ -20,7 +20,7 @@
 
 namespace {
 // Raised when what a new demo folder holds changes; an older folder is made anew.
-const QByteArray kDemoVersion = "1";
+const QByteArray kDemoVersion = "2";
 
 void writeMarker(const QString &path)
 {
@@ -41,11 +41,14 @@ void makeFolder(const QString &dir)
     ini.WriteInteger(app, QStringLiteral("ServerStatusInterval"), 60);
     ini.WriteString(QStringLiteral("accounts"), QStringLiteral("pilot"),
                     QStringLiteral("1#0#") + TSecure().Encipher(QStringLiteral("hunter2")));
-    // Pop-ups before and at the end of a training, and when the server goes down.
+    // Pop-ups before and at the end of a training, when the server goes down, and a day before a
+    // queue runs out.
     ini.WriteString(QStringLiteral("action"), QStringLiteral("0"), QStringLiteral("1,skill,message,-600,[],"));
     ini.WriteString(QStringLiteral("action"), QStringLiteral("1"), QStringLiteral("1,skill,message,0,[],"));
     ini.WriteString(QStringLiteral("action"), QStringLiteral("2"),
                     QStringLiteral("1,serverdown,message,0,[],the game server is down"));
+    ini.WriteString(QStringLiteral("action"), QStringLiteral("3"),
+                    QStringLiteral("1,queueend,message,-86400,[],time to plan the next skills"));
     update.Commit();
 
     // An evening that blocks training ends, every day.
