@@ -260,6 +260,13 @@ void MainWindow::buildMenus()
         QueueOverviewWindow window(m_controller, this);
         window.exec();
     });
+    character->addAction(QStringLiteral("Learning advice"), this, [this] {
+        if (!m_characters->current()) {
+            m_controller.prompter().info(QStringLiteral("please select a character first"));
+            return;
+        }
+        m_characters->queue()->showLearningAdvice();
+    });
     character->addAction(QStringLiteral("Stop Training"), this, [this] {
         TCharacter *c = m_characters->current();
         if (c && m_controller.ConfirmManualChange()) {

@@ -2,6 +2,7 @@
 
 #include "characterpanel.h"
 #include "controller.h"
+#include "learningadvicewindow.h"
 #include "model/character.h"
 #include "prompter.h"
 
@@ -156,6 +157,9 @@ QueuePanel::QueuePanel(Controller &controller, QWidget *parent)
         }
     });
     trainingButtons->addWidget(empty);
+    auto *advise = makeButton(QStringLiteral("learning advice"), this);
+    connect(advise, &QToolButton::clicked, this, &QueuePanel::showLearningAdvice);
+    trainingButtons->addWidget(advise);
     trainingButtons->addStretch();
 
     auto *layout = new QVBoxLayout(this);
@@ -164,6 +168,15 @@ QueuePanel::QueuePanel(Controller &controller, QWidget *parent)
     layout->addWidget(m_total);
     layout->addLayout(buttons);
     layout->addLayout(trainingButtons);
+}
+
+void QueuePanel::showLearningAdvice()
+{
+    if (!m_character)
+        return;
+    LearningAdviceWindow window(*m_character, this);
+    connect(&window, &LearningAdviceWindow::applied, this, &QueuePanel::refresh);
+    window.exec();
 }
 
 void QueuePanel::setCharacter(TCharacter *character)

@@ -23,6 +23,8 @@ public:
     QTreeWidget *tree() const { return m_tree; }
     // A skill from the skill tree ("Gunnery" or "Gunnery IV") appended to the queue.
     void addSkill(const QString &text);
+    // "Learning advice" for the character; its Apply refreshes the rows.
+    void showLearningAdvice();
 
 private:
     void apply(const TQueueEditResult &result);

@@ -291,8 +291,16 @@ TLearningAdvice AdviseLearning(const TQueue &queue)
     }
     // One level a step, as the times were computed: a step of several levels is timed at the
     // attributes of its start.
-    for (const TSkill &step : chosen)
-        advice.steps.push_back({step.baseSkill, step.fromLevel, step.toLevel});
+    TProjection projection(*queue.owner);
+    if (queue.count() > 0 && !queue.at(0)->ownsSkill())
+        projection.passOver(*queue.at(0)->skill);
+    const TTrainingState &training = queue.owner->ownerTraining();
+    for (const TSkill &step : chosen) {
+        const qint64 seconds = SecondsToTrainSkill(step, step.toLevel, projection.attributes(),
+                                                   projection.learningLevel(), training);
+        advice.steps.push_back({step.baseSkill, step.fromLevel, step.toLevel, seconds});
+        projection.passOver(step);
+    }
     return advice;
 }
 

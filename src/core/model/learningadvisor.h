@@ -12,6 +12,7 @@ struct TAdvisedStep {
     const TBaseSkill *skill = nullptr;
     int fromLevel = 0;
     int toLevel = 0;
+    qint64 seconds = 0; // its training time where it stands
 };
 
 struct TLearningAdvice {

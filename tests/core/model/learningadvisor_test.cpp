@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <numeric>
 
 #include "fakeowner.h"
 #include "testsupport.h"
@@ -160,6 +161,9 @@ TEST_F(LearningAdvisorTest, choosesWhatAnExhaustiveSearchFinds)
         EXPECT_EQ(advice.secondsBefore, before.secondsLeft);
         EXPECT_EQ(advice.secondsAfter, exhaustiveBest(queue, owner, kIntelligenceAndMemory));
         EXPECT_EQ(advice.saved() > 0, !advice.steps.empty());
+        qint64 stepSeconds = 0;
+        for (const TAdvisedStep &step : advice.steps)
+            stepSeconds += step.seconds;
         for (const TAdvisedStep &step : advice.steps) {
             const auto trained = c.trained.find(step.skill->name);
             int floor = trained == c.trained.end() ? 0 : trained->second;
@@ -175,6 +179,11 @@ TEST_F(LearningAdvisorTest, choosesWhatAnExhaustiveSearchFinds)
         EXPECT_EQ(ApplyLearningAdvice(queue, advice), !advice.steps.empty());
         EXPECT_EQ(queue.count(), count + qsizetype(advice.steps.size()));
         EXPECT_EQ(QueueHealthOf(queue, c.trainingLearning).secondsLeft, advice.secondsAfter);
+        // The steps' own times are those the queue now gives them.
+        const std::vector<qint64> seconds = queue.AllStepSeconds();
+        const qsizetype first = c.trainingLearning ? 1 : 0;
+        EXPECT_EQ(std::accumulate(seconds.begin() + first, seconds.begin() + first + qsizetype(advice.steps.size()), qint64(0)),
+                  stepSeconds);
         if (c.trainingLearning) {
             EXPECT_FALSE(queue.at(0)->ownsSkill());
         }
