@@ -1,6 +1,7 @@
 #include "caption.h"
 
 #include "model/character.h"
+#include "model/queuehealth.h"
 #include "retrieval/accounts.h"
 #include "storage/cfg.h"
 #include "util/durations.h"
@@ -78,6 +79,7 @@ QString BuildBubbleText(const QList<TCharacter *> &characters, const TCFG &cfg, 
 {
     QString rows;
     qsizetype longestName = 0;
+    const TQueueUrgencyLimits limits = TQueueUrgencyLimits::FromSettings(cfg.settings());
     for (const TCharacter *c : characters) {
         if (!c->visible)
             continue;
@@ -100,6 +102,19 @@ QString BuildBubbleText(const QList<TCharacter *> &characters, const TCFG &cfg, 
             rows += QStringLiteral("<tr><td>%1</td><td><font color=\"red\">Not Training!</font></td></tr>").arg(name);
         } else {
             rows += QStringLiteral("<tr><td colspan=\"2\"></td></tr>");
+        }
+        // When the queue after the training runs out, in the overview's urgency colours.
+        const TQueueHealth health = QueueHealthOf(c->queue, c->IsTrainingNow());
+        if (health.stepsLeft > 0) {
+            const TQueueUrgency urgency = UrgencyOf(health, limits);
+            const QString line = health.summary().toHtmlEscaped();
+            rows += QStringLiteral("<tr><td></td><td>%1</td></tr>")
+                        .arg(urgency == TQueueUrgency::Calm ? line
+                                                            : QStringLiteral("<font color=\"%1\">%2</font>")
+                                                                  .arg(urgency == TQueueUrgency::Urgent
+                                                                           ? QStringLiteral("red")
+                                                                           : QStringLiteral("#c06000"),
+                                                                       line));
         }
     }
     QString text = templateText;

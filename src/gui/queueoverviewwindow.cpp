@@ -4,7 +4,6 @@
 #include "model/character.h"
 #include "model/queuehealth.h"
 #include "notifications.h"
-#include "storage/inifile.h"
 #include "util/durations.h"
 
 #include <QHeaderView>
@@ -51,9 +50,7 @@ QueueOverviewWindow::QueueOverviewWindow(Controller &controller, QWidget *parent
 
 void QueueOverviewWindow::refresh()
 {
-    const TIniFile &settings = m_controller.cfg().settings();
-    const qint64 urgent = qint64(settings.ReadInteger(QStringLiteral("planner"), QStringLiteral("queueUrgentHours"), 24)) * 3600;
-    const qint64 soon = qint64(settings.ReadInteger(QStringLiteral("planner"), QStringLiteral("queueSoonHours"), 72)) * 3600;
+    const TQueueUrgencyLimits limits = TQueueUrgencyLimits::FromSettings(m_controller.cfg().settings());
     const QList<const TCharacter *> characters = NotificationService::AllCharacters(m_controller.accounts());
     m_table->setSortingEnabled(false);
     m_table->setRowCount(int(characters.size()));
@@ -69,10 +66,11 @@ void QueueOverviewWindow::refresh()
         m_table->setItem(row, 3, new NumberItem(QString::number(h.stepsLeft), h.stepsLeft));
         m_table->setItem(row, 4, new QTableWidgetItem(h.stateWord()));
         QColor colour;
-        if (h.state == TQueueHealth::State::NotTraining || (ends && h.secondsLeft < urgent))
-            colour = QColor(0xff, 0xc8, 0xc8);
-        else if (ends && h.secondsLeft < soon)
-            colour = QColor(0xff, 0xe0, 0xb0);
+        switch (UrgencyOf(h, limits)) {
+        case TQueueUrgency::Urgent: colour = QColor(0xff, 0xc8, 0xc8); break;
+        case TQueueUrgency::Soon: colour = QColor(0xff, 0xe0, 0xb0); break;
+        case TQueueUrgency::Calm: break;
+        }
         if (colour.isValid()) {
             for (int column = 0; column < m_table->columnCount(); ++column)
                 m_table->item(row, column)->setBackground(colour);

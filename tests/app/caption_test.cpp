@@ -83,6 +83,30 @@ TEST(Caption, bubbleRowsFillTheTemplate)
                     .contains(QStringLiteral("<td>Gunnery: 1d 1h 1m 1s</td>")));
 }
 
+TEST(Caption, bubbleShowsWhenEachQueueRunsOutInItsUrgency)
+{
+    CaptionWorld w;
+    TCharacter &ann = w.add(QStringLiteral("Ann"), 3600);
+    TCharacter &cid = w.add(QStringLiteral("Cid"), -2);
+    const auto bubble = [&] { return BuildBubbleText(w.list, w.cfg, QStringLiteral("@@DATA@@")); };
+    EXPECT_FALSE(bubble().contains(QStringLiteral("queue ends"))) << "nothing queued after the training";
+
+    // Navigation I after Gunnery: 500 s, so the queue ends in 1h 8m.
+    ann.queue.AddToQueue(QStringLiteral("Navigation"), 1, -1);
+    EXPECT_TRUE(bubble().contains(
+        QStringLiteral("<td></td><td><font color=\"red\">queue ends Wed 10 Jan 13:08 (1h 8m, 1 step)</font></td>")))
+        << bubble().toStdString();
+    // The limits are settings: under 72 hours is "soon" once 24 is lowered below the end.
+    writeFileBytes(w.cfg.SettingsFile, "[planner]\nqueueUrgentHours=1\nqueueSoonHours=2\n");
+    EXPECT_TRUE(bubble().contains(QStringLiteral("<font color=\"#c06000\">queue ends Wed 10 Jan 13:08")));
+    writeFileBytes(w.cfg.SettingsFile, "[planner]\nqueueUrgentHours=1\nqueueSoonHours=1\n");
+    EXPECT_TRUE(bubble().contains(QStringLiteral("<td></td><td>queue ends Wed 10 Jan 13:08 (1h 8m, 1 step)</td>")));
+    // Steps waiting while nothing trains are always urgent.
+    cid.baseAttributes = {20, 20, 20, 20, 20};
+    cid.queue.AddToQueue(QStringLiteral("Navigation"), 1, -1);
+    EXPECT_TRUE(bubble().contains(QStringLiteral("<font color=\"red\">not training, queue ends")));
+}
+
 // Amsterdam's clocks go back on 26 October 2008 at 01:00 GMT: an end read before that is shown in
 // winter time, and the time left is still the seconds that pass.
 TEST(Caption, timeLeftAcrossAClockChange_isTheSecondsThatPass)

@@ -1,6 +1,7 @@
 #include "model/queuehealth.h"
 
 #include "model/queue.h"
+#include "storage/inifile.h"
 #include "util/durations.h"
 #include "util/stamps.h"
 
@@ -68,4 +69,24 @@ TQueueHealth QueueHealthOf(const TQueue &queue, bool trainingNow, TDateTime now)
         health.end = AddSeconds(now, total);
     }
     return health;
+}
+
+TQueueUrgencyLimits TQueueUrgencyLimits::FromSettings(const TIniFile &settings)
+{
+    const QString section = QStringLiteral("planner");
+    TQueueUrgencyLimits limits;
+    limits.urgentSeconds = qint64(settings.ReadInteger(section, QStringLiteral("queueUrgentHours"), 24)) * 3600;
+    limits.soonSeconds = qint64(settings.ReadInteger(section, QStringLiteral("queueSoonHours"), 72)) * 3600;
+    return limits;
+}
+
+TQueueUrgency UrgencyOf(const TQueueHealth &health, const TQueueUrgencyLimits &limits)
+{
+    if (health.state == TQueueHealth::State::NotTraining)
+        return TQueueUrgency::Urgent;
+    if (health.state == TQueueHealth::State::Empty || !health.known)
+        return TQueueUrgency::Calm;
+    if (health.secondsLeft < limits.urgentSeconds)
+        return TQueueUrgency::Urgent;
+    return health.secondsLeft < limits.soonSeconds ? TQueueUrgency::Soon : TQueueUrgency::Calm;
 }

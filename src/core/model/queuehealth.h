@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class TIniFile;
 class TQueue;
 
 // When a character's queue runs out: now, plus the training time left, plus every queued step, from
@@ -25,3 +26,15 @@ struct TQueueHealth {
 
 // `trainingNow`: a skill is training (the character's IsTrainingNow).
 TQueueHealth QueueHealthOf(const TQueue &queue, bool trainingNow, TDateTime now = TDateTime::now());
+
+// How soon a queue needs the player: urgent when it ends within `urgentSeconds` or steps wait while
+// nothing trains, soon within `soonSeconds`. Section "planner", `queueUrgentHours` (24) and
+// `queueSoonHours` (72).
+enum class TQueueUrgency { Calm, Soon, Urgent };
+struct TQueueUrgencyLimits {
+    qint64 urgentSeconds = 24 * 3600;
+    qint64 soonSeconds = 72 * 3600;
+
+    static TQueueUrgencyLimits FromSettings(const TIniFile &settings);
+};
+TQueueUrgency UrgencyOf(const TQueueHealth &health, const TQueueUrgencyLimits &limits);
