@@ -257,6 +257,11 @@ int testAction(Controller &c, const QString &index, QTextStream &out, QTextStrea
         return Commands::kFailure;
     }
     TMyAction &rule = *service.rules()[size_t(n)];
+    if (!rule.unknownLine.isEmpty()) {
+        err << "skillwright: notification rule " << index << " was made by a newer version and is not run here"
+            << Qt::endl;
+        return Commands::kFailure;
+    }
     QEventLoop loop;
     QString shown;
     std::optional<bool> sent;

@@ -176,6 +176,8 @@ void NotificationService::checkServerRule(TMyAction &rule, int awaited, int serv
 
 void NotificationService::FireAction(TMyAction &rule, const TCharacter *character, bool test,
                                      bool resetAfter) {
+    if (!rule.unknownLine.isEmpty()) // a rule of a newer version is only kept
+        return;
     if (!test)
         rule.fired = true;
     const QString name = character ? character->name : QStringLiteral("system");

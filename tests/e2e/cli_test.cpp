@@ -568,7 +568,7 @@ TEST(CommandLine, actionListAndTest_showTheRulesAndWhatTheirTestShows)
                                        "1\t0\ton server down display message \n"
                                        "2\t1\twith skill, play sound 2 minutes after completion\n"
                                        "3\t1\twith skill, play sound upon completion\n"
-                                       "4\t1\twith skill, no action upon completion\n"));
+                                       "4\t1\trule of a newer version: comet,shout,soon,[],\n"));
     EXPECT_TRUE(appLogText(dir.path()).contains(QStringLiteral("5 actions loaded")));
 
     struct Case {
@@ -581,7 +581,7 @@ TEST(CommandLine, actionListAndTest_showTheRulesAndWhatTheirTestShows)
         {"1", 0, QStringLiteral("Server Down\nDown, again [really]\nno additional information available\n")},
         {"2", 0, sound + QLatin1Char('\n')},
         {"3", 0, QStringLiteral("no sound file\n")},
-        {"4", 0, QStringLiteral("no action\n")},
+        {"4", 1, QString()},
         {"5", 1, QString()},
         {"x", 1, QString()},
     };
@@ -594,10 +594,11 @@ TEST(CommandLine, actionListAndTest_showTheRulesAndWhatTheirTestShows)
     ASSERT_EQ(smtp.messages().size(), 1);
     EXPECT_EQ(smtp.messages().first()[QStringLiteral("text")].toString(),
               QStringLiteral("\r\nno character data available\r\n"));
-    // A test logs nothing; the rules are saved back renumbered, the unknown character dropped.
+    // A test logs nothing; the rules are saved back renumbered, the unknown character dropped, the
+    // rule of an unknown event as it was.
     const QString settings = QString::fromUtf8(readFileBytes(dir.filePath(QStringLiteral("settings.dat"))));
     EXPECT_TRUE(settings.contains(QStringLiteral("0=1,skill,email,-900,[],pilot@example.net\n")));
-    EXPECT_TRUE(settings.contains(QStringLiteral("4=1,skill,none,0,[],\n")));
+    EXPECT_TRUE(settings.contains(QStringLiteral("4=1,comet,shout,soon,[],\n")));
 }
 
 TEST(CommandLine, offlineEditsAndDocuments_workOnTheStoredSheet)
