@@ -372,6 +372,35 @@ TEST(CommandLine, queueAdvise_printsTheLearningStepsAndAppliesThem)
               2);
 }
 
+TEST(CommandLine, queueRunningOutRule_mailsWhenTheQueueEndsHeadless)
+{
+    SmtpPeer smtp;
+    ASSERT_GT(smtp.port(), 0);
+    QTemporaryDir dir;
+    const QString app = characterFolder(dir);
+    // The training ends a few seconds into the run, with nothing queued after it.
+    const QString training = dir.filePath(QStringLiteral("XML/90000002.training.xml"));
+    const QByteArray end =
+        QDateTime::currentDateTimeUtc().addSecs(4).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toLatin1();
+    writeFileBytes(training, readFileBytes(training).replace("03/03/2008 14:30:00", end));
+    QFile settings(dir.filePath(QStringLiteral("settings.dat")));
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("[SMTP]\nhost=127.0.0.1\nport=" + QByteArray::number(smtp.port()) +
+                   "\n[action]\n0=1,queueend,email,0,[],pilot@example.net\n");
+    settings.close();
+
+    const Result r = run({QStringLiteral("--appdir"), app, QStringLiteral("--headless"), QStringLiteral("--run-for"),
+                          QStringLiteral("9")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_EQ(smtp.messages().size(), 1);
+    const QJsonObject mail = smtp.messages().first();
+    EXPECT_EQ(mail[QStringLiteral("headers")].toObject()[QStringLiteral("Subject")].toString(),
+              QStringLiteral("Skill Queue Running Out"));
+    EXPECT_TRUE(mail[QStringLiteral("text")].toString().startsWith(
+        QStringLiteral("\r\ncharacter: Tor Vorn\r\nskill in training: NONE\r\nskill queue complete!\r\n")))
+        << mail[QStringLiteral("text")].toString().toStdString();
+}
+
 TEST(CommandLine, characterShow_printsThePropertyRows)
 {
     QTemporaryDir dir;
