@@ -556,6 +556,13 @@ void MainWindow::buildSkillWindows()
         m_skillProperties->showSkill(c, skill);
         m_skillProperties->show();
     });
+    // While the property window is open it follows the skill tree's and the queue's selection.
+    const auto follow = [this](const QString &skill) {
+        if (m_skillProperties->isVisible())
+            m_skillProperties->showSkill(m_characters->current(), skill);
+    };
+    connect(m_skillTree, &SkillTreePanel::skillSelected, this, follow);
+    connect(m_characters->queue(), &QueuePanel::skillSelected, this, follow);
     const auto edited = [this] {
         m_characters->queue()->refresh();
         trainingTick();

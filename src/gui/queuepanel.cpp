@@ -95,6 +95,11 @@ QueuePanel::QueuePanel(Controller &controller, QWidget *parent)
     };
     m_tree->setDragEnabled(true);
     m_tree->setDragDropMode(QAbstractItemView::DragDrop);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current, QTreeWidgetItem *) {
+        const qsizetype position = current ? m_tree->indexOfTopLevelItem(current) : -1;
+        if (m_character && position >= 0 && position < m_character->queue.count())
+            Q_EMIT skillSelected(m_character->queue.at(position)->skill->BaseName());
+    });
     m_total->setObjectName(QStringLiteral("queueTotal"));
     m_total->setTextFormat(Qt::PlainText);
     FixLabelSize(m_total, {QStringLiteral("total: 88888d 88h 88m 88s")});

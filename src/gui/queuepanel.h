@@ -26,6 +26,10 @@ public:
     // "Learning advice" for the character; its Apply refreshes the rows.
     void showLearningAdvice();
 
+Q_SIGNALS:
+    // A step became the current row: its skill's name.
+    void skillSelected(const QString &name);
+
 private:
     void apply(const TQueueEditResult &result);
     qsizetype currentPosition() const;

@@ -39,8 +39,11 @@ SkillTreePanel::SkillTreePanel(const TBaseSkillSet &skills, QWidget *parent)
     });
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &SkillTreePanel::showContextMenu);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *current, QTreeWidgetItem *) { showDetails(current); });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current, QTreeWidgetItem *) {
+        showDetails(current);
+        if (current && current->data(0, kSkillRole).isValid())
+            Q_EMIT skillSelected(current->text(0));
+    });
 }
 
 void SkillTreePanel::clear()

@@ -22,6 +22,8 @@ public:
 Q_SIGNALS:
     // A skill was double-clicked: its name.
     void skillActivated(const QString &name);
+    // A skill became the current item: its name.
+    void skillSelected(const QString &name);
     // The context menu's offline edits of the shown character.
     void trainRequested(const QString &name);
     void setOfflineRequested(const QString &name);

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 #include "queuepanel.h"
 #include "prompter.h"
+#include "skillpropertywindow.h"
 #include "skilltreepanel.h"
 #include "splashscreen.h"
 #include "textwindow.h"
@@ -155,6 +156,20 @@ private Q_SLOTS:
         panel->queue()->addSkill(QStringLiteral("Navigation II"));
         QCOMPARE(queue->topLevelItemCount(), 3);
         QCOMPARE(queue->topLevelItem(2)->text(1), QStringLiteral("II"));
+
+        // The open property window follows the queue's and the skill tree's selection; a closed one
+        // stays closed.
+        queue->setCurrentItem(queue->topLevelItem(1));
+        QVERIFY(!w.skillProperties()->isVisible());
+        w.skillProperties()->show();
+        queue->setCurrentItem(queue->topLevelItem(2));
+        QCOMPARE(w.skillProperties()->rowValue(QStringLiteral("name")), QStringLiteral("Navigation"));
+        QTreeWidget *tree = w.skillTree()->tree();
+        const QList<QTreeWidgetItem *> found = tree->findItems(QStringLiteral("Motion Prediction"), Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        tree->setCurrentItem(found.first());
+        QCOMPARE(w.skillProperties()->rowValue(QStringLiteral("name")), QStringLiteral("Motion Prediction"));
+        w.skillProperties()->hide();
         QVERIFY(w.statusPanel(MainWindow::kIskPanel)->text().contains(QStringLiteral("250,000")));
 
         // Nobody of the account trains: the training tray icon is red; minimising goes to the tray.
