@@ -43,8 +43,10 @@ protected:
     QMimeData *mimeData(const QList<QTableWidgetItem *> &items) const override
     {
         QMimeData *data = QTableWidget::mimeData(items);
-        if (data && !items.isEmpty())
-            data->setText(items.first()->data(Qt::UserRole).toString());
+        if (data && !items.isEmpty()) {
+            if (const QTableWidgetItem *first = item(items.first()->row(), 0))
+                data->setText(first->data(Qt::UserRole).toString());
+        }
         return data;
     }
 };
@@ -119,6 +121,12 @@ SkillListWindow::SkillListWindow(Controller &controller, QWidget *parent)
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setDragEnabled(true);
     m_table->setDragDropMode(QAbstractItemView::DragOnly);
+    // Alternating backgrounds come from the palette, not from ten thousand brushes.
+    m_table->setAlternatingRowColors(true);
+    QPalette colours = m_table->palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    colours.setColor(QPalette::AlternateBase, kLightGrey);
+    m_table->setPalette(colours);
     m_table->verticalHeader()->setVisible(false);
     m_table->verticalHeader()->setDefaultSectionSize(18);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -223,15 +231,15 @@ void SkillListWindow::showTable()
         }
     }
     m_table->setRowCount(int(rows.size()));
+    const QBrush navy(kNavy);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const TSkillListRow &row = rows[r];
-        const QBrush background(r % 2 ? kLightGrey : QColor(Qt::white));
         for (qsizetype col = 0; col < row.cells.size(); ++col) {
             auto *item = new QTableWidgetItem(row.cells[col]);
-            item->setData(Qt::UserRole, row.base->name);
-            item->setBackground(background);
+            if (col == 0) // the row's skill, for drags, selections and double clicks
+                item->setData(Qt::UserRole, row.base->name);
             if (!row.skill)
-                item->setForeground(kNavy);
+                item->setForeground(navy);
             m_table->setItem(int(r), int(col), item);
         }
     }

@@ -102,7 +102,8 @@ private Q_SLOTS:
         for (int r = 0; r < table->rowCount() && !navy; ++r)
             navy = table->item(r, 0)->foreground().color() == QColor(0, 0, 0x80);
         QVERIFY(navy);
-        QVERIFY(table->item(0, 0)->background().color() != table->item(1, 0)->background().color());
+        QVERIFY(table->alternatingRowColors());
+        QVERIFY(table->palette().color(QPalette::Base) != table->palette().color(QPalette::AlternateBase));
 
         list->sortBy(QStringLiteral("rank"));
         list->sortBy(QStringLiteral("rank"));
