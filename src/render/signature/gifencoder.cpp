@@ -122,6 +122,7 @@ QList<QRgb> medianCut(const QImage &img, int count)
         return box;
     };
     std::vector<Box> boxes{makeBox(0, used.size())};
+    std::vector<int> sorted;
     while (int(boxes.size()) < count) {
         size_t pick = 0;
         for (size_t i = 1; i < boxes.size(); ++i)
@@ -131,8 +132,16 @@ QList<QRgb> medianCut(const QImage &img, int count)
             break;
         const Box box = boxes[pick];
         const int pickChannel = box.channel;
-        std::sort(used.begin() + qsizetype(box.begin), used.begin() + qsizetype(box.end),
-                  [&](int a, int b) { return channel(a, pickChannel) < channel(b, pickChannel); });
+        // A counting sort: the channel has 32 values, and a comparison sort here was most of the time.
+        std::array<size_t, 33> start{};
+        for (size_t k = box.begin; k < box.end; ++k)
+            ++start[size_t(channel(used[k], pickChannel)) + 1];
+        for (size_t v = 1; v < start.size(); ++v)
+            start[v] += start[v - 1];
+        sorted.resize(box.end - box.begin);
+        for (size_t k = box.begin; k < box.end; ++k)
+            sorted[start[size_t(channel(used[k], pickChannel))]++] = used[k];
+        std::copy(sorted.begin(), sorted.end(), used.begin() + qsizetype(box.begin));
         quint64 total = 0;
         for (size_t k = box.begin; k < box.end; ++k)
             total += bins[size_t(used[k])].n;
@@ -170,7 +179,7 @@ QList<QRgb> medianCut(const QImage &img, int count)
 // keep the table cheap to fill; the diffused error makes up for the difference.
 class NearestColor {
 public:
-    explicit NearestColor(const QList<QRgb> &palette) : m_table(4096, -1)
+    explicit NearestColor(const QList<QRgb> &palette) : m_table(4096, -1), m_inCell(4096)
     {
         for (const QRgb c : palette) {
             m_r.push_back(qRed(c));
@@ -178,7 +187,7 @@ public:
             m_b.push_back(qBlue(c));
         }
         for (qsizetype i = 0; i < palette.size(); ++i)
-            m_inCell[key(qRed(palette.at(i)), qGreen(palette.at(i)), qBlue(palette.at(i)))].push_back(int(i));
+            m_inCell[size_t(key(qRed(palette.at(i)), qGreen(palette.at(i)), qBlue(palette.at(i))))].push_back(int(i));
     }
     int find(int r, int g, int b)
     {
@@ -186,12 +195,12 @@ public:
         int &cached = m_table[size_t(k)];
         if (cached < 0)
             cached = search(((r >> 4) << 4) + 8, ((g >> 4) << 4) + 8, ((b >> 4) << 4) + 8);
-        const auto in = m_inCell.constFind(k);
-        if (in == m_inCell.constEnd())
+        const std::vector<int> &in = m_inCell[size_t(k)];
+        if (in.empty())
             return cached;
         int best = cached;
         int bestDistance = distance(size_t(best), r, g, b);
-        for (const int i : *in) {
+        for (const int i : in) {
             const int d = distance(size_t(i), r, g, b);
             if (d < bestDistance) {
                 best = i;
@@ -222,7 +231,7 @@ private:
     }
     std::vector<int> m_r, m_g, m_b;
     std::vector<int> m_table;
-    QHash<int, std::vector<int>> m_inCell;
+    std::vector<std::vector<int>> m_inCell; // by cell key
 };
 
 struct Weight {
