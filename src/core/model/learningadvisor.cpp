@@ -32,7 +32,8 @@ TSkill levelStep(const TBaseSkill *skill, const TSkill *own, int from)
     return step;
 }
 
-// The advisor's working state: the levels its steps reach, and the one-level steps themselves.
+// What the advisor asks of the queue: its time with steps trained first, the level a skill stands at,
+// and the one-level steps that raise a skill (prerequisites first).
 class Planner {
 public:
     explicit Planner(const TQueue &queue) : m_queue(queue)
