@@ -1,5 +1,5 @@
 #include "mailservice.h"
-#include "prompter.h"
+#include "recordingprompter.h"
 #include "storage/cfg.h"
 #include "storage/logger.h"
 #include "testsupport.h"
@@ -8,20 +8,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-class BoxPrompter final : public Prompter {
-public:
-    void error(const QString &text) override { boxes << text; }
-    void warning(const QString &text) override { boxes << text; }
-    void info(const QString &text) override { boxes << text; }
-    bool question(const QString &, bool defaultAnswer) override { return defaultAnswer; }
-    std::optional<QString> password(const QString &) override { return std::nullopt; }
-    bool openUrl(const QUrl &) override { return false; }
-    QStringList boxes;
-};
-
 struct Mail {
     TCFG cfg;
-    BoxPrompter prompter;
+    RecordingPrompter prompter;
     TTextLog actionLog;
     MailService service{cfg, prompter, actionLog};
 };
@@ -83,7 +72,7 @@ TEST(MailService, resultsGoToABoxForTestsAndOnlyFailuresToTheActionLog) {
         job.resultCode = c.code;
         job.errorText = c.code ? QStringLiteral("RCPT failed: 550") : QString();
         m.service.OnMailResult(job);
-        EXPECT_EQ(m.prompter.boxes, c.boxes);
+        EXPECT_EQ(m.prompter.messages, c.boxes);
         if (c.logPattern.isEmpty()) {
             EXPECT_EQ(m.actionLog.lines().size(), 1);
         } else {

@@ -4,7 +4,7 @@
 #include "model/queuehealth.h"
 #include "model/skillprocessor.h"
 #include "notifications.h"
-#include "prompter.h"
+#include "recordingprompter.h"
 #include "storage/cfg.h"
 #include "storage/inifile.h"
 #include "storage/logger.h"
@@ -29,17 +29,6 @@ const TBaseSkillSet &database() {
     return *db;
 }
 
-class QuietPrompter final : public Prompter {
-public:
-    void error(const QString &text) override { boxes << text; }
-    void warning(const QString &text) override { boxes << text; }
-    void info(const QString &text) override { boxes << text; }
-    bool question(const QString &, bool defaultAnswer) override { return defaultAnswer; }
-    std::optional<QString> password(const QString &) override { return std::nullopt; }
-    bool openUrl(const QUrl &) override { return false; }
-    QStringList boxes;
-};
-
 const QDateTime kStart(QDate(2024, 1, 10), QTime(12, 0));
 
 // Characters training Gunnery to level 2, rules, and the service on a pinned clock.
@@ -47,7 +36,7 @@ struct Rules {
     QTemporaryDir dir;
     TCFG cfg;
     PinnedClock clock{kStart};
-    QuietPrompter prompter;
+    RecordingPrompter prompter;
     TTextLog actionLog;
     TLogger logger;
     MailService mail{cfg, prompter, actionLog};
@@ -381,6 +370,6 @@ TEST(Notifications, mailRuleSendsTheReminderAndLogsAFailure) {
         } else {
             EXPECT_EQ(w.logged(QStringLiteral("[system] smtp error: ")), 2);
         }
-        EXPECT_TRUE(w.prompter.boxes.isEmpty());
+        EXPECT_TRUE(w.prompter.messages.isEmpty());
     }
 }

@@ -1,5 +1,5 @@
 #include "controller.h"
-#include "prompter.h"
+#include "recordingprompter.h"
 #include "retrieval/accounts.h"
 #include "settings/newaccountwizard.h"
 
@@ -10,19 +10,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-class QuietPrompter final : public Prompter {
-public:
-    void error(const QString &text) override { messages << text; }
-    void warning(const QString &text) override { messages << text; }
-    void info(const QString &text) override { messages << text; }
-    bool question(const QString &, bool) override { return false; }
-    std::optional<QString> password(const QString &) override { return std::nullopt; }
-    bool openUrl(const QUrl &) override { return false; }
-    QStringList messages;
-};
-} // namespace
 
 // The first-run wizard's "use the demo site": the bundled simulated site starts and the program reads
 // the example characters from it.
@@ -37,7 +24,8 @@ private Q_SLOTS:
         QFile::copy(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"), dir.filePath(QStringLiteral("data/skills.xml")));
         for (const char *name : {"messages.bfs", "scripts.bfs"})
             QFile::copy(QStringLiteral(SKW_SHIPPED_DATA "/") + QLatin1String(name), dir.filePath(QLatin1String(name)));
-        QuietPrompter prompter;
+        RecordingPrompter prompter;
+        prompter.answer = false;
         Controller controller(prompter);
         controller.SetApplicationFolder(dir.path());
         controller.FormCreate();

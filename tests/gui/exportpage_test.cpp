@@ -1,6 +1,6 @@
 #include "exportservice.h"
 #include "mailservice.h"
-#include "prompter.h"
+#include "recordingprompter.h"
 #include "settings/exportjobform.h"
 #include "settings/exportpage.h"
 #include "storage/cfg.h"
@@ -15,18 +15,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-class NoPrompter final : public Prompter {
-public:
-    void error(const QString &) override {}
-    void warning(const QString &) override {}
-    void info(const QString &) override {}
-    bool question(const QString &, bool defaultAnswer) override { return defaultAnswer; }
-    std::optional<QString> password(const QString &) override { return std::nullopt; }
-    bool openUrl(const QUrl &) override { return false; }
-};
-} // namespace
 
 class ExportPageTest : public QObject {
     Q_OBJECT
@@ -90,7 +78,7 @@ private Q_SLOTS:
 
     void page_listEditsAndApply() {
         TCFG cfg;
-        NoPrompter prompter;
+        RecordingPrompter prompter;
         TTextLog actionLog;
         TScriptProvider scripts;
         MailService mail(cfg, prompter, actionLog);

@@ -2,7 +2,7 @@
 #include "characterpanel.h"
 #include "mainwindow.h"
 #include "queuepanel.h"
-#include "prompter.h"
+#include "recordingprompter.h"
 #include "skillpropertywindow.h"
 #include "skilltreepanel.h"
 #include "splashscreen.h"
@@ -21,17 +21,6 @@
 #include <QTreeWidget>
 
 namespace {
-class SilentPrompter final : public Prompter {
-public:
-    void error(const QString &text) override { messages << text; }
-    void warning(const QString &text) override { messages << text; }
-    void info(const QString &text) override { messages << text; }
-    bool question(const QString &, bool d) override { return d; }
-    std::optional<QString> password(const QString &) override { return std::nullopt; }
-    bool openUrl(const QUrl &) override { return false; }
-    QStringList messages;
-};
-
 const char kSkills[] = R"(<?xml version="1.0" encoding="ISO-8859-1"?>
 <skillTree><version><version>12</version></version>
 <skillCategory><skillCategoryName>Gunnery</skillCategoryName>
@@ -49,7 +38,7 @@ class MainWindowTest : public QObject {
 
     struct Fixture {
         QTemporaryDir dir;
-        SilentPrompter prompter;
+        RecordingPrompter prompter;
         Controller controller{prompter};
         explicit Fixture(const QByteArray &settings = {})
         {

@@ -1,6 +1,6 @@
 #include "mailservice.h"
 #include "notifications.h"
-#include "prompter.h"
+#include "recordingprompter.h"
 #include "reminderwindows.h"
 #include "settings/actionform.h"
 #include "settings/notificationpage.h"
@@ -21,19 +21,9 @@
 #include <QToolButton>
 
 namespace {
-class NoPrompter final : public Prompter {
-public:
-    void error(const QString &) override {}
-    void warning(const QString &) override {}
-    void info(const QString &) override {}
-    bool question(const QString &, bool defaultAnswer) override { return defaultAnswer; }
-    std::optional<QString> password(const QString &) override { return std::nullopt; }
-    bool openUrl(const QUrl &) override { return false; }
-};
-
 struct Service {
     TCFG cfg;
-    NoPrompter prompter;
+    RecordingPrompter prompter;
     TTextLog actionLog;
     TLogger logger;
     MailService mail{cfg, prompter, actionLog};

@@ -6,7 +6,7 @@
 #include "model/character.h"
 #include "plannerpanel.h"
 #include "plannerstrip.h"
-#include "prompter.h"
+#include "recordingprompter.h"
 #include "queuepanel.h"
 #include "schedulewindow.h"
 #include "skilltreepanel.h"
@@ -26,27 +26,11 @@
 #include <QTreeWidget>
 
 namespace {
-class AnsweringPrompter final : public Prompter {
-public:
-    void error(const QString &text) override { messages << text; }
-    void warning(const QString &text) override { messages << text; }
-    void info(const QString &text) override { messages << text; }
-    bool question(const QString &text, bool) override
-    {
-        messages << text;
-        return answer;
-    }
-    std::optional<QString> password(const QString &) override { return std::nullopt; }
-    bool openUrl(const QUrl &) override { return false; }
-    QStringList messages;
-    bool answer = true;
-};
-
 // Tor Vorn of the sheet fixtures, with the shipped skills, on a pinned clock: Monday 3 March 2008, 12:00.
 struct Fixture {
     QTemporaryDir dir;
     FixedClock clock{QDateTime(QDate(2008, 3, 3), QTime(12, 0))};
-    AnsweringPrompter prompter;
+    RecordingPrompter prompter;
     Controller controller{prompter};
     std::unique_ptr<MainWindow> window;
 
@@ -182,7 +166,7 @@ private Q_SLOTS:
     {
         FixedClock clock(QDateTime(QDate(2008, 3, 3), QTime(9, 0)));
         Clock::setInstance(&clock);
-        AnsweringPrompter prompter;
+        RecordingPrompter prompter;
         const struct {
             const char *start, *end, *description;
             const char *message;
@@ -231,7 +215,7 @@ private Q_SLOTS:
         f.prompter.answer = false;
         window.deleteSelected();
         QCOMPARE(list.count(), 2);
-        QVERIFY(f.prompter.messages.contains(QStringLiteral("do you want to delete this entry?")));
+        QVERIFY(f.prompter.questions.contains(QStringLiteral("do you want to delete this entry?")));
         f.prompter.answer = true;
         window.deleteSelected();
         QCOMPARE(list.count(), 1);
@@ -240,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(saved.loadFromFile(f.dir.filePath(QStringLiteral("schedule.bfs"))).entries, 1);
         window.deleteAll();
         QVERIFY(list.isEmpty());
-        QVERIFY(f.prompter.messages.contains(QStringLiteral("Are you sure you want to empty your entire schedule?")));
+        QVERIFY(f.prompter.questions.contains(QStringLiteral("Are you sure you want to empty your entire schedule?")));
     }
 
     void plannerStrip_blockedSkillsAndButtons()

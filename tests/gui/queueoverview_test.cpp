@@ -3,7 +3,7 @@
 #include "model/character.h"
 #include "model/queuehealth.h"
 #include "notifications.h"
-#include "prompter.h"
+#include "recordingprompter.h"
 #include "queueoverviewwindow.h"
 
 #include <QDir>
@@ -17,18 +17,6 @@
 #include <QTreeWidget>
 
 #include <stdexcept>
-
-namespace {
-class QuietPrompter final : public Prompter {
-public:
-    void error(const QString &) override {}
-    void warning(const QString &) override {}
-    void info(const QString &) override {}
-    bool question(const QString &, bool d) override { return d; }
-    std::optional<QString> password(const QString &) override { return std::nullopt; }
-    bool openUrl(const QUrl &) override { return false; }
-};
-} // namespace
 
 // Two characters of the sheet fixtures: Tor Vorn with `torQueue` queued and nothing training, Aria
 // Kestrel with an empty queue.
@@ -62,7 +50,7 @@ public:
     }
 
     QTemporaryDir dir;
-    QuietPrompter prompter;
+    RecordingPrompter prompter;
     Controller controller{prompter};
 };
 

@@ -1,7 +1,7 @@
 #include "controller.h"
 #include "gamesiteprocess.h"
 #include "model/character.h"
-#include "prompter.h"
+#include "recordingprompter.h"
 #include "retrieval/accounts.h"
 #include "safeconnectwindow.h"
 
@@ -15,17 +15,6 @@
 #include <QWebEngineView>
 
 namespace {
-class RecordingPrompter final : public Prompter {
-public:
-    void error(const QString &text) override { messages << text; }
-    void warning(const QString &text) override { messages << text; }
-    void info(const QString &text) override { messages << text; }
-    bool question(const QString &, bool d) override { return d; }
-    std::optional<QString> password(const QString &) override { return std::nullopt; }
-    bool openUrl(const QUrl &) override { return false; }
-    QStringList messages;
-};
-
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);

@@ -3,7 +3,7 @@
 #include "corpmanagerwindow.h"
 #include "mainwindow.h"
 #include "model/character.h"
-#include "prompter.h"
+#include "recordingprompter.h"
 #include "queuepanel.h"
 #include "settings/corpmanagerpage.h"
 #include "settings/secretedit.h"
@@ -26,32 +26,17 @@
 #include <QTreeWidget>
 
 namespace {
-class SilentPrompter final : public Prompter {
-public:
-    void error(const QString &text) override { messages << text; }
-    void warning(const QString &text) override { messages << text; }
-    void info(const QString &text) override { messages << text; }
-    bool question(const QString &, bool d) override { return d; }
-    std::optional<QString> password(const QString &) override { return std::nullopt; }
-    bool openUrl(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
-    QStringList messages;
-    QList<QUrl> opened;
-};
-
 // Tor Vorn (Caldari Frigate, Spaceship Command) with the shipped skills and ships.
 struct Fixture {
     QTemporaryDir dir;
     FixedClock clock{QDateTime(QDate(2008, 3, 3), QTime(12, 0))};
-    SilentPrompter prompter;
+    RecordingPrompter prompter;
     Controller controller{prompter};
     std::unique_ptr<MainWindow> window;
 
     Fixture()
     {
+        prompter.opens = true;
         Clock::setInstance(&clock);
         QDir(dir.path()).mkpath(QStringLiteral("data"));
         QDir(dir.path()).mkpath(QStringLiteral("XML"));

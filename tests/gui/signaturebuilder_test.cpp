@@ -1,6 +1,6 @@
 #include "controller.h"
 #include "model/character.h"
-#include "prompter.h"
+#include "recordingprompter.h"
 #include "signaturebuilder.h"
 
 #include <QComboBox>
@@ -13,25 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-class SilentPrompter final : public Prompter {
-public:
-    void error(const QString &text) override { messages << text; }
-    void warning(const QString &text) override { messages << text; }
-    void info(const QString &text) override { messages << text; }
-    bool question(const QString &, bool d) override { return d; }
-    std::optional<QString> password(const QString &) override { return std::nullopt; }
-    bool openUrl(const QUrl &) override { return false; }
-    QStringList messages;
-};
-} // namespace
-
 class SignatureBuilderTest : public QObject {
     Q_OBJECT
 
     struct Fixture {
         QTemporaryDir dir;
-        SilentPrompter prompter;
+        RecordingPrompter prompter;
         Controller controller{prompter};
         Fixture()
         {

@@ -3,7 +3,7 @@
 #include "controller.h"
 #include "mainwindow.h"
 #include "model/character.h"
-#include "prompter.h"
+#include "recordingprompter.h"
 #include "skilllistwindow.h"
 #include "skillpropertywindow.h"
 #include "storage/inifile.h"
@@ -24,28 +24,18 @@
 #include <QTreeWidget>
 
 namespace {
-class QuietPrompter final : public Prompter {
-public:
-    void error(const QString &text) override { messages << text; }
-    void warning(const QString &text) override { messages << text; }
-    void info(const QString &text) override { messages << text; }
-    bool question(const QString &, bool) override { return true; }
-    std::optional<QString> password(const QString &) override { return std::nullopt; }
-    bool openUrl(const QUrl &) override { return false; }
-    QStringList messages;
-};
-
 // Tor Vorn of the sheet fixtures with the shipped skills on a pinned clock, and column settings with
 // an unknown column and a bad width.
 struct Fixture {
     QTemporaryDir dir;
     FixedClock clock{QDateTime(QDate(2008, 3, 3), QTime(12, 0))};
-    QuietPrompter prompter;
+    RecordingPrompter prompter;
     Controller controller{prompter};
     std::unique_ptr<MainWindow> window;
 
     Fixture()
     {
+        prompter.answer = true;
         Clock::setInstance(&clock);
         QDir(dir.path()).mkpath(QStringLiteral("data"));
         QDir(dir.path()).mkpath(QStringLiteral("XML"));
