@@ -6,7 +6,7 @@
 #include "model/character.h"
 #include "plannerpanel.h"
 #include "plannerstrip.h"
-#include "recordingprompter.h"
+#include "vornwindow.h"
 #include "queuepanel.h"
 #include "schedulewindow.h"
 #include "skilltreepanel.h"
@@ -27,46 +27,17 @@
 
 namespace {
 // Tor Vorn of the sheet fixtures, with the shipped skills, on a pinned clock: Monday 3 March 2008, 12:00.
-struct Fixture {
-    QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2008, 3, 3), QTime(12, 0))};
-    RecordingPrompter prompter;
-    Controller controller{prompter};
-    std::unique_ptr<MainWindow> window;
-
+struct Fixture : VornWindow {
     explicit Fixture(const QByteArray &extraSettings = {}, const QString &schedulePlain = {})
+        : VornWindow("[skillqueue.Tor Vorn]\n0#Motion Prediction=0-3\n1#Navigation=0-4\n" + extraSettings,
+                     [&schedulePlain](const QDir &folder) {
+                         if (!schedulePlain.isNull())
+                             TSecure().WriteFile(schedulePlain, folder.filePath(QStringLiteral("schedule.bfs")));
+                     })
     {
-        Clock::setInstance(&clock);
-        QDir(dir.path()).mkpath(QStringLiteral("data"));
-        QDir(dir.path()).mkpath(QStringLiteral("XML"));
-        QFile::copy(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"), dir.filePath(QStringLiteral("data/skills.xml")));
-        for (const char *name : {"messages.bfs", "scripts.bfs"})
-            QFile::copy(QStringLiteral(SKW_SHIPPED_DATA "/") + QLatin1String(name), dir.filePath(QLatin1String(name)));
-        for (const char *name : {"ships.pak", "master.pak", "market.txt"})
-            QFile::copy(QStringLiteral(SKW_SHIPPED_DATA "/") + QLatin1String(name),
-                        dir.filePath(QStringLiteral("data/") + QLatin1String(name)));
-        QFile::copy(QStringLiteral(SKW_TEST_DATA "/sheets/vorn.xml"), dir.filePath(QStringLiteral("XML/90000002.xml")));
-        QFile s(dir.filePath(QStringLiteral("settings.dat")));
-        s.open(QIODevice::WriteOnly);
-        s.write("[accounts]\npilot=1,0,\n[account.pilot]\ncharacters=Tor Vorn\n[character.Tor Vorn]\nID=90000002\n"
-                "[skillqueue.Tor Vorn]\n0#Motion Prediction=0-3\n1#Navigation=0-4\n" +
-                extraSettings);
-        s.close();
-        if (!schedulePlain.isNull())
-            TSecure().WriteFile(schedulePlain, dir.filePath(QStringLiteral("schedule.bfs")));
-        controller.SetApplicationFolder(dir.path());
-        window = std::make_unique<MainWindow>(controller);
-        controller.FormCreate();
-        controller.Initialize();
-    }
-    ~Fixture()
-    {
-        window.reset();
-        Clock::setInstance(nullptr);
     }
 
     CharacterPropertyView *view() const { return window->characters()->information(); }
-    TCharacter *vorn() const { return controller.FindCharacter(QStringLiteral("Tor Vorn")); }
 
     QStringList column(int c) const
     {

@@ -3,7 +3,7 @@
 #include "corpmanagerwindow.h"
 #include "mainwindow.h"
 #include "model/character.h"
-#include "recordingprompter.h"
+#include "vornwindow.h"
 #include "queuepanel.h"
 #include "settings/corpmanagerpage.h"
 #include "settings/secretedit.h"
@@ -27,47 +27,14 @@
 
 namespace {
 // Tor Vorn (Caldari Frigate, Spaceship Command) with the shipped skills and ships.
-struct Fixture {
-    QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2008, 3, 3), QTime(12, 0))};
-    RecordingPrompter prompter;
-    Controller controller{prompter};
-    std::unique_ptr<MainWindow> window;
-
-    Fixture()
-    {
-        prompter.opens = true;
-        Clock::setInstance(&clock);
-        QDir(dir.path()).mkpath(QStringLiteral("data"));
-        QDir(dir.path()).mkpath(QStringLiteral("XML"));
-        QFile::copy(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"), dir.filePath(QStringLiteral("data/skills.xml")));
-        for (const char *name : {"messages.bfs", "scripts.bfs"})
-            QFile::copy(QStringLiteral(SKW_SHIPPED_DATA "/") + QLatin1String(name), dir.filePath(QLatin1String(name)));
-        for (const char *name : {"ships.pak", "master.pak", "market.txt"})
-            QFile::copy(QStringLiteral(SKW_SHIPPED_DATA "/") + QLatin1String(name),
-                        dir.filePath(QStringLiteral("data/") + QLatin1String(name)));
-        QFile::copy(QStringLiteral(SKW_TEST_DATA "/sheets/vorn.xml"), dir.filePath(QStringLiteral("XML/90000002.xml")));
-        QFile s(dir.filePath(QStringLiteral("settings.dat")));
-        s.open(QIODevice::WriteOnly);
-        s.write("[accounts]\npilot=1,0,\n[account.pilot]\ncharacters=Tor Vorn\n[character.Tor Vorn]\nID=90000002\n");
-        s.close();
-        controller.SetApplicationFolder(dir.path());
-        window = std::make_unique<MainWindow>(controller);
-        controller.FormCreate();
-        controller.Initialize();
-    }
-    ~Fixture()
-    {
-        window.reset();
-        Clock::setInstance(nullptr);
-    }
+struct Fixture : VornWindow {
+    Fixture() { prompter.opens = true; }
     ShipBrowser *ships() const { return window->ships(); }
     void select(int row) const
     {
         window->characters()->list()->setCurrentRow(-1);
         window->characters()->list()->setCurrentRow(row);
     }
-    TCharacter *vorn() const { return controller.FindCharacter(QStringLiteral("Tor Vorn")); }
 
     QTreeWidgetItem *find(const QString &caption) const
     {

@@ -3,7 +3,7 @@
 #include "controller.h"
 #include "mainwindow.h"
 #include "model/character.h"
-#include "recordingprompter.h"
+#include "vornwindow.h"
 #include "skilllistwindow.h"
 #include "skillpropertywindow.h"
 #include "storage/inifile.h"
@@ -26,43 +26,16 @@
 namespace {
 // Tor Vorn of the sheet fixtures with the shipped skills on a pinned clock, and column settings with
 // an unknown column and a bad width.
-struct Fixture {
-    QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2008, 3, 3), QTime(12, 0))};
-    RecordingPrompter prompter;
-    Controller controller{prompter};
-    std::unique_ptr<MainWindow> window;
-
+struct Fixture : VornWindow {
     Fixture()
+        : VornWindow("[SkillListColumns]\nskill name=1#150\nbogus=1#x\nrank=1#40\n", [](const QDir &folder) {
+            QFile sp(folder.filePath(QStringLiteral("XML/Tor Vorn.sp")));
+            if (sp.open(QIODevice::WriteOnly))
+                sp.write("20080301120000=10000\r\n20080302120000=12000\r\n");
+        })
     {
         prompter.answer = true;
-        Clock::setInstance(&clock);
-        QDir(dir.path()).mkpath(QStringLiteral("data"));
-        QDir(dir.path()).mkpath(QStringLiteral("XML"));
-        QFile::copy(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"), dir.filePath(QStringLiteral("data/skills.xml")));
-        for (const char *name : {"messages.bfs", "scripts.bfs"})
-            QFile::copy(QStringLiteral(SKW_SHIPPED_DATA "/") + QLatin1String(name), dir.filePath(QLatin1String(name)));
-        QFile::copy(QStringLiteral(SKW_TEST_DATA "/sheets/vorn.xml"), dir.filePath(QStringLiteral("XML/90000002.xml")));
-        QFile s(dir.filePath(QStringLiteral("settings.dat")));
-        s.open(QIODevice::WriteOnly);
-        s.write("[accounts]\npilot=1,0,\n[account.pilot]\ncharacters=Tor Vorn\n[character.Tor Vorn]\nID=90000002\n"
-                "[SkillListColumns]\nskill name=1#150\nbogus=1#x\nrank=1#40\n");
-        s.close();
-        QFile sp(dir.filePath(QStringLiteral("XML/Tor Vorn.sp")));
-        sp.open(QIODevice::WriteOnly);
-        sp.write("20080301120000=10000\r\n20080302120000=12000\r\n");
-        sp.close();
-        controller.SetApplicationFolder(dir.path());
-        window = std::make_unique<MainWindow>(controller);
-        controller.FormCreate();
-        controller.Initialize();
     }
-    ~Fixture()
-    {
-        window.reset();
-        Clock::setInstance(nullptr);
-    }
-    TCharacter *vorn() const { return controller.FindCharacter(QStringLiteral("Tor Vorn")); }
 };
 } // namespace
 
