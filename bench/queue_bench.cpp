@@ -39,7 +39,7 @@ const TBaseSkillSet &database()
 
 class Owner final : public TQueueOwner {
 public:
-    Owner() : skills(&database()), books(&database()) {}
+    explicit Owner(const TBaseSkillSet &skillDatabase = database()) : skills(&skillDatabase), books(&skillDatabase) {}
     QString ownerName() const override { return QStringLiteral("bench"); }
     const TSkillSet &ownerSkills() const override { return skills; }
     const TSkillSet &ownerBooks() const override { return books; }
@@ -150,20 +150,8 @@ void BM_LearningAdvice200(benchmark::State &state)
         TSkillprocessor(*set).LoadFromFile(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"));
         return set;
     }();
-    struct Pilot final : public TQueueOwner {
-        Pilot() : skills(&shipped), books(&shipped) {}
-        QString ownerName() const override { return QStringLiteral("bench"); }
-        const TSkillSet &ownerSkills() const override { return skills; }
-        const TSkillSet &ownerBooks() const override { return books; }
-        const TTrainingState &ownerTraining() const override { return training; }
-        TAttributes GetAttributes() const override { return skills.GetAttributes(base, {}); }
-        int LearningLevel() const override { return skills.LearningLevel(); }
-        void startTrainingFromQueue(const QString &) override {}
-        void clearTrainingFromQueue() override {}
-        TSkillSet skills, books;
-        TTrainingState training;
-        TAttributes base{20, 20, 20, 20, 20};
-    } pilot;
+    Owner pilot(shipped);
+    pilot.base = {20, 20, 20, 20, 20};
     TQueue queue(&shipped, &pilot);
     std::mt19937 random(5);
     while (queue.count() < 200) {
