@@ -13,8 +13,10 @@
 #include "util/strings.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -136,6 +138,16 @@ void NotificationService::checkSkillRule(TMyAction &rule, const TCharacter &char
 }
 
 void NotificationService::checkQueueRule(TMyAction &rule, const TCharacter &character) {
+    // A queue's time is a pass over all its steps: with many characters and long queues it is read
+    // every ten seconds, and every second only as its end comes near the rule's window.
+    constexpr qint64 kLookEvery = 10;
+    const TDateTime now = TDateTime::now();
+    if (const auto next = rule.queueNextLook.constFind(character.name);
+        next != rule.queueNextLook.constEnd() && SecondsBetween(now, *next) > 0)
+        return;
+    qint64 lookAgain = kLookEvery;
+    const auto scheduled = qScopeGuard([&] { rule.queueNextLook.insert(character.name, AddSeconds(now, lookAgain)); });
+
     const TQueueMark mark = queueMarkOf(character);
     if (const auto seen = rule.queueMarks.find(character.name); seen != rule.queueMarks.end()) {
         if (!mark.extends(*seen)) {
@@ -145,6 +157,8 @@ void NotificationService::checkQueueRule(TMyAction &rule, const TCharacter &char
         rule.queueMarks.erase(seen);
     }
     const TQueueHealth health = QueueHealthOf(character.queue, character.IsTrainingNow());
+    // Only "before" and "upon" make sense: the time left is never negative.
+    const qint64 window = rule.offset < 0 ? -qint64(rule.offset) : 0;
     if (health.state == TQueueHealth::State::Empty) {
         // Nothing trains and nothing waits: the queue ran out if a training has ended, else there
         // never was one to run out.
@@ -152,9 +166,10 @@ void NotificationService::checkQueueRule(TMyAction &rule, const TCharacter &char
                                    character.trainingEnd.value() > 0 && !character.IsTrainingNow();
         if (!trainingEnded)
             return;
-    } else if (!health.known ||
-               // Only "before" and "upon" make sense: the time left is never negative.
-               health.secondsLeft > (rule.offset < 0 ? -qint64(rule.offset) : 0)) {
+    } else if (!health.known) {
+        return;
+    } else if (health.secondsLeft > window) {
+        lookAgain = std::clamp<qint64>(health.secondsLeft - window, 1, kLookEvery);
         return;
     }
     // Marked first: the rule fires once for this queue even if its action fails.

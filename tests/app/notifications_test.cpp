@@ -172,15 +172,31 @@ TEST(Notifications, queueRuleFiresOnceUntilTheQueueIsExtended) {
         w.pass(600);
     EXPECT_FALSE(ann.IsTrainingNow());
     EXPECT_EQ(w.shown.size(), 2);
-    // A new training does.
+    // A new training does, seen within ten seconds (a queue far from its end is read that often).
     ann.trainingSkill->skillPoints = 1415; // level 2 reached
     ann.SetTrainingSkill(QStringLiteral("Gunnery"));
     ann.trainingToLevel = 3;
     ann.trainingEnd = TDateTime::now() + 100 / kSecondsPerDay;
     ASSERT_EQ(queueLeft(ann), 1100);
     w.pass(0);
+    EXPECT_EQ(w.shown.size(), 2);
+    w.pass(10);
     EXPECT_EQ(w.shown.size(), 3);
     EXPECT_EQ(w.logged(QStringLiteral("[Someone Else]")), 0);
+}
+
+TEST(Notifications, queueRuleReadsAFarQueueEveryTenSeconds) {
+    Rules w;
+    TCharacter &ann = w.add(QStringLiteral("Ann Vale"), 100000);
+    w.rules({QStringLiteral("1,queueend,message,-3600,[],")});
+    w.pass(0);
+    w.pass(1);
+    // An update brings the end close: the next reading, ten seconds after the last, sees it.
+    ann.trainingEnd = TDateTime::now() + 600 / kSecondsPerDay;
+    w.pass(1);
+    EXPECT_TRUE(w.shown.isEmpty());
+    w.pass(8);
+    EXPECT_EQ(w.shown.size(), 1);
 }
 
 TEST(Notifications, queueRuleCases) {

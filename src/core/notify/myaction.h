@@ -72,6 +72,7 @@ public:
     bool armed = false;
     quint8 lastServerState = 0;
     QHash<QString, TQueueMark> queueMarks; // queue rules: by character name, once fired
+    QHash<QString, TDateTime> queueNextLook; // queue rules: when each character's queue is next read
 
     // The stored form "%d,%s,%s,%s,[%s],%s". Names of `characters` not known to `knownCharacter`
     // are dropped.
