@@ -32,6 +32,23 @@ QByteArray documentBytes(const QString &text)
 
 } // namespace
 
+std::unique_ptr<TFTP> CorpUploadService::ftpJob(const TCorpLink &link, const QString &localFile,
+                                                const QString &remoteName) const
+{
+    auto ftp = std::make_unique<TFTP>();
+    ftp->host = link.host;
+    ftp->port = link.port;
+    ftp->user = link.user;
+    ftp->password = link.pass;
+    ftp->remoteFolder = link.folder;
+    ftp->SetProxyFrom(m_cfg.snapshot(), m_cfg.FTPthrottleConnections);
+    // The link's own switch can only turn the program's proxy off.
+    ftp->useProxy = link.useProxy && ftp->useProxy;
+    ftp->localFile = localFile;
+    ftp->remoteName = remoteName;
+    return ftp;
+}
+
 CorpUploadService::CorpUploadService(const TCFG &cfg, TTextLog &actionLog, std::function<void(const QString &)> appLog,
                                      QObject *parent)
     : QObject(parent), m_cfg(cfg), m_actionLog(actionLog), m_appLog(std::move(appLog))
@@ -112,16 +129,7 @@ bool CorpUploadService::Upload(TCharacter &character)
         Q_EMIT resultReported(TFTP::kNoLocalFile, character.name);
         return false;
     }
-    auto ftp = std::make_unique<TFTP>();
-    ftp->host = link.host;
-    ftp->port = link.port;
-    ftp->user = link.user;
-    ftp->password = link.pass;
-    ftp->remoteFolder = link.folder;
-    ftp->SetProxyFrom(m_cfg.snapshot(), m_cfg.FTPthrottleConnections);
-    ftp->useProxy = link.useProxy && ftp->useProxy;
-    ftp->localFile = path;
-    ftp->remoteName = character.FileSafeName() + QStringLiteral(".swx");
+    auto ftp = ftpJob(link, path, character.FileSafeName() + QStringLiteral(".swx"));
     ftp->interactive = false;
     ftp->deleteAfter = false;
     ftp->jobIndex = m_characters ? int(m_characters->indexOf(&character)) : -1;
@@ -168,16 +176,7 @@ void CorpUploadService::TestLink(const TCorpLink &link, std::function<void(const
         done(QStringLiteral("FTP error: unable to write file %1").arg(path));
         return;
     }
-    auto ftp = std::make_unique<TFTP>();
-    ftp->host = link.host;
-    ftp->port = link.port;
-    ftp->user = link.user;
-    ftp->password = link.pass;
-    ftp->remoteFolder = link.folder;
-    ftp->SetProxyFrom(m_cfg.snapshot(), m_cfg.FTPthrottleConnections);
-    ftp->useProxy = link.useProxy && ftp->useProxy;
-    ftp->localFile = path;
-    ftp->remoteName = QStringLiteral("test.txt");
+    auto ftp = ftpJob(link, path, QStringLiteral("test.txt"));
     ftp->interactive = true;
     ftp->deleteAfter = true;
     TFTP::Start(std::move(ftp), this, [done = std::move(done)](const TFTP &job) {

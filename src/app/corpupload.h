@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class TCFG;
 class TCharacter;
@@ -64,6 +65,8 @@ Q_SIGNALS:
     void resultReported(int code, const QString &characterName);
 
 private:
+    // The upload of `localFile` to the link's host as `remoteName`, through the program's proxy.
+    std::unique_ptr<TFTP> ftpJob(const TCorpLink &link, const QString &localFile, const QString &remoteName) const;
     void onResult(const TFTP &job);
     bool due(const TCharacter &character) const;
 
