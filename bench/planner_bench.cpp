@@ -3,14 +3,15 @@
 // years ago against the same entries started today: the first visible occurrence of a repeating entry
 // is found by arithmetic, so an old schedule costs no more (goal: ratio at most 1.2). The ratio is
 // printed after the benchmarks.
+#include "benchsupport.h"
 #include "model/baseskillset.h"
 #include "model/character.h"
-#include "model/skillprocessor.h"
 #include "notify/agendalist.h"
 #include "notify/plannerlayout.h"
 #include "storage/cfg.h"
 
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,16 +22,6 @@
 
 namespace {
 
-const TBaseSkillSet &database()
-{
-    static const TBaseSkillSet *set = [] {
-        auto *s = new TBaseSkillSet;
-        TSkillprocessor(*s).LoadFromFile(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"));
-        return s;
-    }();
-    return *set;
-}
-
 struct World {
     explicit World(double ageInDays)
     {
@@ -38,10 +29,10 @@ struct World {
         cfg.SettingsFile = dir.filePath(QStringLiteral("settings.dat"));
         std::mt19937 random(11);
         for (int i = 0; i < 20; ++i) {
-            auto c = std::make_unique<TCharacter>(QStringLiteral("Pilot %1").arg(i), cfg, &database());
+            auto c = std::make_unique<TCharacter>(QStringLiteral("Pilot %1").arg(i), cfg, &ShippedSkills());
             c->baseAttributes = TAttributes{9, 8, 7, 6, 10};
             for (int s = 0; s < 100; ++s) {
-                TQueueItem *step = c->queue.AddByName(database().at(qsizetype(random() % database().count()))->name,
+                TQueueItem *step = c->queue.AddByName(ShippedSkills().at(qsizetype(random() % ShippedSkills().count()))->name,
                                                       0, true);
                 step->skill->fromLevel = int(random() % 5);
                 step->skill->toLevel = step->skill->fromLevel + 1;

@@ -3,9 +3,9 @@
 // the once-a-second refresh of 20 characters with 100-step queues (goal: well under 2 ms a tick); and
 // the queue health of 50 characters with 100-step queues (goal: under 5 ms); the learning advisor on
 // a 200-step queue of the shipped skills (goal: under 100 ms).
+#include "benchsupport.h"
 #include "model/baseskillset.h"
 #include "model/learningadvisor.h"
-#include "model/skillprocessor.h"
 #include "model/queue.h"
 #include "model/queuehealth.h"
 #include "model/queueowner.h"
@@ -145,11 +145,7 @@ BENCHMARK(BM_QueueHealth50x100)->Unit(benchmark::kMicrosecond);
 // skills (levels 1 to 5, months of training): the advisor's every round weighs every candidate.
 void BM_LearningAdvice200(benchmark::State &state)
 {
-    static const TBaseSkillSet &shipped = *[] {
-        auto *set = new TBaseSkillSet;
-        TSkillprocessor(*set).LoadFromFile(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"));
-        return set;
-    }();
+    const TBaseSkillSet &shipped = ShippedSkills();
     Owner pilot(shipped);
     pilot.base = {20, 20, 20, 20, 20};
     TQueue queue(&shipped, &pilot);

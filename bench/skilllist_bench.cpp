@@ -1,42 +1,33 @@
 // The skill list with "all skills" and every column shown (about 500 rows): filling it, and sorting it
 // by each column (goal: under 50 ms each); the what-if grid's 169 cells (goal: under 5 ms); the growth
 // chart over a 10,000-entry history with a 5-day average.
+#include "benchsupport.h"
 #include "charts/chartdata.h"
 #include "model/baseskillset.h"
 #include "model/character.h"
 #include "model/skilllist.h"
-#include "model/skillprocessor.h"
 #include "model/skillproperties.h"
 #include "storage/cfg.h"
 #include "util/stamps.h"
 
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 namespace {
 
-const TBaseSkillSet &database()
-{
-    static const TBaseSkillSet *set = [] {
-        auto *s = new TBaseSkillSet;
-        TSkillprocessor(*s).LoadFromFile(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"));
-        return s;
-    }();
-    return *set;
-}
-
 struct World {
     World()
     {
         cfg.setAppDir(dir.path());
         cfg.SettingsFile = dir.filePath(QStringLiteral("settings.dat"));
-        character = std::make_unique<TCharacter>(QStringLiteral("Bench"), cfg, &database());
+        character = std::make_unique<TCharacter>(QStringLiteral("Bench"), cfg, &ShippedSkills());
         character->baseAttributes = TAttributes{9, 8, 7, 6, 5};
         // Every third skill trained to a level of its own, with priorities and notes on some.
-        for (qsizetype i = 0; i < database().count(); i += 3) {
-            const TBaseSkill *b = database().at(i);
+        for (qsizetype i = 0; i < ShippedSkills().count(); i += 3) {
+            const TBaseSkill *b = ShippedSkills().at(i);
             character->skills.PutSkill(b->name, SkillPointsForLevel(int(i % 6), b->rank) + i);
             if (i % 7 == 0)
                 character->SetSkillPriority(b->name, QString::number(1 + i % 3));

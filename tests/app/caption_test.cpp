@@ -2,7 +2,6 @@
 #include "trainingsummary.h"
 #include "model/baseskillset.h"
 #include "model/character.h"
-#include "model/skillprocessor.h"
 #include "storage/cfg.h"
 #include "testsupport.h"
 
@@ -11,15 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-const TBaseSkillSet &database()
-{
-    static const TBaseSkillSet *db = [] {
-        auto *set = new TBaseSkillSet;
-        TSkillprocessor(*set).LoadFromFile(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"));
-        return set;
-    }();
-    return *db;
-}
 
 struct CaptionWorld {
     QTemporaryDir dir;
@@ -37,7 +27,7 @@ struct CaptionWorld {
     // A character training Gunnery with `secondsLeft` left (or nothing when < -1).
     TCharacter &add(const QString &name, qint64 secondsLeft)
     {
-        owned.push_back(std::make_unique<TCharacter>(name, cfg, &database()));
+        owned.push_back(std::make_unique<TCharacter>(name, cfg, &ShippedSkills()));
         TCharacter &c = *owned.back();
         if (secondsLeft >= -1) {
             c.baseAttributes = {20, 20, 20, 20, 20}; // Gunnery: 30 SP a minute

@@ -2,7 +2,6 @@
 #include "model/baseskillset.h"
 #include "model/character.h"
 #include "model/queuehealth.h"
-#include "model/skillprocessor.h"
 #include "notifications.h"
 #include "recordingprompter.h"
 #include "storage/cfg.h"
@@ -20,14 +19,6 @@
 #include "peers.h"
 
 namespace {
-const TBaseSkillSet &database() {
-    static const TBaseSkillSet *db = [] {
-        auto *set = new TBaseSkillSet;
-        TSkillprocessor(*set).LoadFromFile(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"));
-        return set;
-    }();
-    return *db;
-}
 
 const QDateTime kStart(QDate(2024, 1, 10), QTime(12, 0));
 
@@ -53,7 +44,7 @@ struct Rules {
                          [this](const TReminder &r) { shown << r; });
     }
     TCharacter &add(const QString &name, qint64 secondsLeft) {
-        owned.push_back(std::make_unique<TCharacter>(name, cfg, &database()));
+        owned.push_back(std::make_unique<TCharacter>(name, cfg, &ShippedSkills()));
         TCharacter &c = *owned.back();
         c.baseAttributes = {20, 20, 20, 20, 20};
         c.skills.PutSkill(QStringLiteral("Gunnery"), 250);

@@ -1,8 +1,21 @@
 #include "testsupport.h"
 
+#include "model/baseskillset.h"
+#include "model/skillprocessor.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <gtest/gtest.h>
+
+const TBaseSkillSet &ShippedSkills()
+{
+    static const TBaseSkillSet *skills = [] {
+        auto *set = new TBaseSkillSet;
+        TSkillprocessor(*set).LoadFromFile(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"));
+        return set;
+    }();
+    return *skills;
+}
 
 PinnedClock::PinnedClock(const QDateTime &at) : m_clock(at)
 {

@@ -7,6 +7,11 @@
 
 #include <ostream>
 
+class TBaseSkillSet;
+
+// The skill database the program ships (data/skills.xml), read once and shared by every test.
+const TBaseSkillSet &ShippedSkills();
+
 // Pins "now" for the life of the object (the zone is the process's TZ, pinned by CTest).
 class PinnedClock {
 public:

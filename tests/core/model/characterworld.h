@@ -5,7 +5,6 @@
 
 #include "model/baseskillset.h"
 #include "model/character.h"
-#include "model/skillprocessor.h"
 #include "storage/cfg.h"
 #include "util/usermessage.h"
 
@@ -28,15 +27,7 @@ public:
     }
     ~CharacterWorld() { SetUserMessageHandler({}); }
 
-    static const TBaseSkillSet &database()
-    {
-        static const TBaseSkillSet *db = [] {
-            auto *set = new TBaseSkillSet;
-            TSkillprocessor(*set).LoadFromFile(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"));
-            return set;
-        }();
-        return *db;
-    }
+    static const TBaseSkillSet &database() { return ShippedSkills(); }
 
     static QByteArray sheet(const char *file) { return readFileBytes(testDataPath(QStringLiteral("sheets/") + QLatin1String(file))); }
 

@@ -2,7 +2,6 @@
 #include "model/learningadvisor.h"
 #include "model/queue.h"
 #include "model/queuehealth.h"
-#include "model/skillprocessor.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +12,6 @@
 #include "testsupport.h"
 
 namespace {
-
-const TBaseSkillSet &shippedDatabase()
-{
-    static const TBaseSkillSet *db = [] {
-        auto *set = new TBaseSkillSet;
-        TSkillprocessor(*set).LoadFromFile(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"));
-        return set;
-    }();
-    return *db;
-}
 
 // The exhaustive answer: every set of levels the candidate skills can reach, each by its cheapest
 // order (a step's time depends only on the levels reached before it), then the best total.
@@ -97,12 +86,12 @@ class LearningAdvisorTest : public ::testing::Test {
 protected:
     void train(const QString &name, int level, qint64 extra = 0)
     {
-        owner.skills.PutSkill(name, SkillPointsForLevel(level, shippedDatabase().FindSkill(name)->rank) + extra);
+        owner.skills.PutSkill(name, SkillPointsForLevel(level, ShippedSkills().FindSkill(name)->rank) + extra);
     }
 
     PinnedClock clock{QDateTime(QDate(2024, 3, 10), QTime(12, 0))};
-    FakeOwner owner{shippedDatabase()};
-    TQueue queue{&shippedDatabase(), &owner};
+    FakeOwner owner{ShippedSkills()};
+    TQueue queue{&ShippedSkills(), &owner};
 };
 
 const QStringList kIntelligenceAndMemory{QStringLiteral("Learning"), QStringLiteral("Analytical Mind"),

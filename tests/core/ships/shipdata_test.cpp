@@ -1,7 +1,6 @@
 #include "ships/shipdata.h"
 
 #include "model/baseskillset.h"
-#include "model/skillprocessor.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -11,16 +10,6 @@
 #include "testsupport.h"
 
 namespace {
-
-const TBaseSkillSet &database()
-{
-    static const TBaseSkillSet *db = [] {
-        auto *set = new TBaseSkillSet;
-        TSkillprocessor(*set).LoadFromFile(QStringLiteral(SKW_SOURCE_DIR "/data/skills.xml"));
-        return set;
-    }();
-    return *db;
-}
 
 QByteArray doc(const char *types)
 {
@@ -66,7 +55,7 @@ TEST(ShipPak, InflatesOneWholeStreamOnly)
 
 TEST(ShipReader, ReadsEveryFieldAndPathRule)
 {
-    TShipList list(&database());
+    TShipList list(&ShippedSkills());
     ASSERT_TRUE(list.Load(doc(R"(
       <type><typeID>99</typeID></type>
       <type>
@@ -152,7 +141,7 @@ TEST(ShipReader, FailsWithoutShipsAndKeepsShipsBeforeDamage)
         {"a ship outside a type path", QByteArray("<ships><ship><typeName>Rifter</typeName></ship></ships>"), 0, -1},
     };
     for (const Case &c : cases) {
-        TShipList list(&database());
+        TShipList list(&ShippedSkills());
         EXPECT_EQ(list.Load(c.text), c.ships > 0) << c.what;
         EXPECT_EQ(list.count(), c.ships) << c.what;
         EXPECT_EQ(list.version, c.version) << c.what;
@@ -163,7 +152,7 @@ TEST(ShipReader, ReadsTheShippedData)
 {
     QByteArray text;
     ASSERT_TRUE(InflatePakFile(QStringLiteral(SKW_SOURCE_DIR "/data/ships.pak"), &text));
-    TShipList list(&database());
+    TShipList list(&ShippedSkills());
     ASSERT_TRUE(list.Load(text));
     EXPECT_EQ(list.count(), 394);
     EXPECT_GT(list.version, 0);
