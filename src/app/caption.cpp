@@ -106,15 +106,13 @@ QString BuildBubbleText(const QList<TCharacter *> &characters, const TCFG &cfg, 
         // When the queue after the training runs out, in the overview's urgency colours.
         const TQueueHealth health = QueueHealthOf(c->queue, c->IsTrainingNow());
         if (health.stepsLeft > 0) {
-            const TQueueUrgency urgency = UrgencyOf(health, limits);
-            const QString line = health.summary().toHtmlEscaped();
-            rows += QStringLiteral("<tr><td></td><td>%1</td></tr>")
-                        .arg(urgency == TQueueUrgency::Calm ? line
-                                                            : QStringLiteral("<font color=\"%1\">%2</font>")
-                                                                  .arg(urgency == TQueueUrgency::Urgent
-                                                                           ? QStringLiteral("red")
-                                                                           : QStringLiteral("#c06000"),
-                                                                       line));
+            QString line = health.summary().toHtmlEscaped();
+            switch (UrgencyOf(health, limits)) {
+            case TQueueUrgency::Urgent: line = QStringLiteral("<font color=\"red\">%1</font>").arg(line); break;
+            case TQueueUrgency::Soon: line = QStringLiteral("<font color=\"#c06000\">%1</font>").arg(line); break;
+            case TQueueUrgency::Calm: break;
+            }
+            rows += QStringLiteral("<tr><td></td><td>%1</td></tr>").arg(line);
         }
     }
     QString text = templateText;

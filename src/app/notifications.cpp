@@ -96,17 +96,18 @@ void NotificationService::CheckActionStatus(const QList<const TCharacter *> &cha
         TMyAction &rule = *owned;
         try {
             // An unticked rule is switched off; one of a newer version is only kept.
-            if (!rule.active || !rule.unknownLine.isEmpty()) {
-            } else if (rule.event == TActionEvent::Skill) {
-                for (const TCharacter *character : characters)
-                    if (character->trainingSkill && rule.appliesTo(character->name))
-                        checkSkillRule(rule, *character);
-            } else if (rule.event == TActionEvent::QueueEnd) {
-                for (const TCharacter *character : characters)
-                    if (rule.appliesTo(character->name))
-                        checkQueueRule(rule, *character);
-            } else {
-                checkServerRule(rule, AwaitedServerState(rule.event), serverState);
+            if (rule.active && rule.unknownLine.isEmpty()) {
+                if (rule.event == TActionEvent::Skill) {
+                    for (const TCharacter *character : characters)
+                        if (character->trainingSkill && rule.appliesTo(character->name))
+                            checkSkillRule(rule, *character);
+                } else if (rule.event == TActionEvent::QueueEnd) {
+                    for (const TCharacter *character : characters)
+                        if (rule.appliesTo(character->name))
+                            checkQueueRule(rule, *character);
+                } else {
+                    checkServerRule(rule, AwaitedServerState(rule.event), serverState);
+                }
             }
             rule.lastServerState = quint8(serverState);
         } catch (const std::exception &e) {
